@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+// The theme pack "theme.pak": a 20-byte header ("DBPAK", "1.0", entry count,
+// direction, shift), a table of 208-byte entries and the file data, table and
+// data stored with a per-byte shift. The pack is read once and then only looked
+// up, so a loaded pack may be shared across threads without a lock.
+class ThemePack {
+public:
+    static constexpr int HeaderSize = 20;
+    static constexpr int EntrySize = 208;
+    static constexpr int NameOffset = 50;
+    static constexpr int NameSize = 150;
+    static constexpr int SizeOffset = 200;
+    static constexpr int DataOffsetOffset = 204;
+
+    // Reads the pack at path. True when the header was valid and the entry
+    // table read; a missing or invalid pack leaves the map empty.
+    bool load(const QString& path);
+
+    // The same on bytes already in memory; fileName gives the key base.
+    bool loadFromBytes(const QByteArray& bytes, const QString& fileName);
+
+    // The file bytes stored under key, or empty when the pack has none.
+    QByteArray lookup(const QString& key) const { return m_files.value(key); }
+
+    bool isLoaded() const { return m_loaded; }
+    QByteArray header() const { return m_header; }
+    // Decoded 208-byte entries, in table order (only the entries the file holds whole).
+    const QVector<QByteArray>& entries() const { return m_entries; }
+    const QMap<QString, QByteArray>& files() const { return m_files; }
+
+    // Key of an entry: the rest of the entry name after the pack's base name
+    // (its file name without the last four characters) and one separator.
+    static QString keyFor(const QString& entryName, const QString& packFileName);
+
+    // The per-byte transform of the reader: size bytes from stored into plain
+    // (the two may be the same buffer).
+    static void decode(char* plain, const char* stored, qsizetype size, bool subtract, quint8 shift);
+
+private:
+    void clear();
+
+    bool m_loaded = false;
+    QByteArray m_header;
+    QVector<QByteArray> m_entries;
+    QMap<QString, QByteArray> m_files;
+};
