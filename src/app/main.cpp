@@ -17,6 +17,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("tessavine: the application core is not built yet; theme pack %s holds %d files\n",
-        qPrintable(packPath), int(pack.files().size()));
+        qPrintable(packPath), pack.keys().size());
     return 0;
 }

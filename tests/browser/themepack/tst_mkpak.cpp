@@ -51,7 +51,7 @@ void TestMkpak::roundTrip()
     ThemePack pack;
     QVERIFY(pack.load(out));
     QCOMPARE(pack.header().at(17), char(3));
-    QCOMPARE(pack.files().keys(), (QStringList { QStringLiteral("img/a.png"), QStringLiteral("tessavine/client.html") }));
+    QCOMPARE(pack.keys(), (QStringList { QStringLiteral("img/a.png"), QStringLiteral("tessavine/client.html") }));
     QCOMPARE(pack.lookup(QStringLiteral("img/a.png")), QByteArray(70000, '\xA5'));
 }
 

@@ -109,7 +109,7 @@ void TestThemePack::header()
     ThemePack reader;
     QCOMPARE(reader.loadFromBytes(pack, QStringLiteral("theme.pak")), loaded);
     QCOMPARE(reader.isLoaded(), loaded);
-    QCOMPARE(reader.files().isEmpty(), !loaded);
+    QCOMPARE(reader.keys().isEmpty(), !loaded);
     if (loaded)
         QCOMPARE(reader.header(), pack.left(20));
 }
@@ -167,7 +167,7 @@ void TestThemePack::key()
     const QByteArray pack = rawPack({ { entryName.toUtf8(), 2, dataStart(1) } }, "ok", 0, 9);
     ThemePack reader;
     QVERIFY(reader.loadFromBytes(pack, packName));
-    QCOMPARE(reader.files().keys(), QStringList { key });
+    QCOMPARE(reader.keys(), QStringList { key });
     QCOMPARE(reader.lookup(key), QByteArray("ok"));
 }
 
@@ -178,7 +178,7 @@ void TestThemePack::laterDuplicateWins()
         { { "theme/a.js", 3, d }, { "theme/b.js", 3, d + 3 }, { "x/theme/a.js", 3, d + 6 } }, "onetwo333", 1, 200);
     ThemePack reader;
     QVERIFY(reader.loadFromBytes(pack, QStringLiteral("theme.pak")));
-    QCOMPARE(reader.files().size(), 2);
+    QCOMPARE(reader.keys().size(), 2);
     QCOMPARE(reader.lookup(QStringLiteral("a.js")), QByteArray("333"));
     QCOMPARE(reader.lookup(QStringLiteral("b.js")), QByteArray("two"));
 }
@@ -188,7 +188,7 @@ void TestThemePack::zeroSizeEntryIsEmpty()
     const QByteArray pack = rawPack({ { "theme/empty.css", 0, dataStart(1) } }, "", 1, 1);
     ThemePack reader;
     QVERIFY(reader.loadFromBytes(pack, QStringLiteral("theme.pak")));
-    QVERIFY(reader.files().contains(QStringLiteral("empty.css")));
+    QVERIFY(reader.contains(QStringLiteral("empty.css")));
     QVERIFY(reader.lookup(QStringLiteral("empty.css")).isEmpty());
     QVERIFY(reader.lookup(QStringLiteral("missing.css")).isEmpty());
 }
@@ -218,7 +218,7 @@ void TestThemePack::hostileEntries()
     ThemePack reader;
     QVERIFY(reader.loadFromBytes(pack, QStringLiteral("theme.pak")));
     QCOMPARE(reader.lookup(QStringLiteral("ok")), QByteArray("ab"));
-    QCOMPARE(reader.files().contains(QStringLiteral("x")), present);
+    QCOMPARE(reader.contains(QStringLiteral("x")), present);
     if (entry.offset == 0) {
         // An area inside the header is decoded from the header's stored bytes.
         QByteArray expected = pack.left(5);
@@ -241,7 +241,7 @@ void TestThemePack::countBeyondFileLoadsWholeEntriesOnly()
     pack.chop(1 + 100);
     QVERIFY(reader.loadFromBytes(pack, QStringLiteral("theme.pak")));
     QCOMPARE(reader.entries().size(), 1);
-    QVERIFY(reader.files().contains(QStringLiteral("a")));
+    QVERIFY(reader.contains(QStringLiteral("a")));
 }
 
 void TestThemePack::writerRoundTrip_data()
@@ -270,7 +270,7 @@ void TestThemePack::writerRoundTrip()
     QVERIFY(reader.loadFromBytes(*pack, QStringLiteral("theme.pak")));
     QCOMPARE(reader.lookup(QStringLiteral("main/client.html")), QByteArray("<html></html>"));
     QCOMPARE(reader.lookup(QStringLiteral("img/bytes.bin")), all);
-    QCOMPARE(reader.files().size(), 3);
+    QCOMPARE(reader.keys().size(), 3);
 
     QString error;
     QVERIFY(!writeThemePack({ { QString(150, QLatin1Char('n')), "x" } }, {}, &error));
@@ -293,7 +293,7 @@ void TestThemePack::loadFromFile()
     QVERIFY(reader.load(file.fileName()));
     QCOMPARE(reader.lookup(QStringLiteral("index.html")), QByteArray("hi"));
     QVERIFY(!reader.load(dir.path())); // a folder is not a pack
-    QVERIFY(reader.files().isEmpty());
+    QVERIFY(reader.keys().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestThemePack)
