@@ -17,20 +17,24 @@ public:
     virtual bool ResetDevice(const QString& key) = 0;
     // Reset mode 3 (button data) of the device named by key; false for an unknown key.
     virtual bool ResetButtonData(const QString& key) = 0;
-    // True when size bytes at address read back as zero.
+    // True when size bytes at address read back as zero; false for a size above 240, which the
+    // 256-byte read buffer cannot hold.
     virtual bool IsRegionBlank(const QString& key, const QString& address, const QString& size) = 0;
-    // Writes size zero bytes at address.
+    // Writes size zero bytes at address; false for a size outside 0 to 2048.
     virtual bool ClearRegion(const QString& key, const QString& address, const QString& size) = 0;
-    // Writes the byte list at address; false (nothing written) when its part count is not size.
-    virtual bool WriteRegion(const QString& key, const QString& address, const QString& size, const QString& bytes)
-        = 0;
-    // Writes the byte list to property; false (nothing written) when its part count is not count or the key is unknown.
+    // Writes the byte list at address; false (nothing written) when its part count is not size or
+    // size is above 2048.
+    virtual bool WriteRegion(const QString& key, const QString& address, const QString& size, const QString& bytes) = 0;
+    // Writes the byte list to property; false (nothing written) when its part count is not count, count
+    // is above 2048, or the key is unknown.
     virtual bool WriteProperty(const QString& key, const QString& property, const QString& bytes, const QString& count)
         = 0;
-    // Writes the UTF-8 bytes of text (as many as it has characters) to property with tag 0x1016.
+    // Writes the UTF-8 bytes of text (all of them, its byte length as the length) to property with tag
+    // 0x1016; false for an unknown key or a text of more than 2048 bytes.
     virtual bool WriteDeviceProperty(
         const QString& key, const QString& property, const QString& text, const QString& unused)
         = 0;
-    // Sends a 1024-byte lighting frame; false for an unknown key.
+    // Sends a 1024-byte lighting frame (a shorter one is padded with zeros); false for an unknown key or
+    // a longer frame.
     virtual bool NotifyRgb(const QString& key, const QByteArray& frame) = 0;
 };

@@ -1,0 +1,100 @@
+#include "device_commands.h"
+
+#include "devices/update_firmware.h"
+#include "platform/device_notifier.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace {
+
+QString member(const QJsonObject& request, const char* name)
+{
+    return request.value(QLatin1String(name)).toString();
+}
+
+} // namespace
+
+DeviceCommands::DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent)
+    : QObject(parent)
+    , m_libraryPath(libraryPath)
+    , m_sleeper(std::move(sleeper))
+    , m_functions(libraryPath, &m_devices)
+    , m_resetOperations(&m_functions)
+{
+}
+
+DeviceCommands::~DeviceCommands()
+{
+    // The updater reads our map and flag until it returns.
+    if (m_firmwareThread)
+        m_firmwareThread->wait();
+}
+
+void DeviceCommands::setResetOperations(DeviceOperations* operations)
+{
+    m_resetOperations = operations ? operations : &m_functions;
+}
+
+void DeviceCommands::addNotifier(DeviceNotifier* notifier)
+{
+    connect(notifier, &DeviceNotifier::devicesChanged, this, &DeviceCommands::onDevicesChanged);
+}
+
+void DeviceCommands::onDevicesChanged(int kind)
+{
+    if (m_updatingFirmware.load())
+        return;
+    qDebug() << "devicesChanged";
+    emit hostEvent(QStringLiteral("DevicesChanged"), QVariantList { kind });
+}
+
+void DeviceCommands::GetDevicesList(const QJsonObject&, ReplyFn reply)
+{
+    const DeviceMapData devices = m_functions.ListDevices();
+    m_devices.replace(devices);
+    QJsonArray list;
+    for (const QJsonObject& device : devices)
+        list.append(device);
+    reply(true, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
+{
+    if (m_resetOperations->ResetDevice(member(request, "Version")))
+        reply(true, QStringLiteral("RestDevice success"));
+    else
+        reply(false, QStringLiteral("RestDevice failed"));
+}
+
+void DeviceCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
+{
+    if (m_resetOperations->ResetButtonData(member(request, "Version")))
+        reply(true, QStringLiteral("RestButtonData success"));
+    else
+        reply(false, QStringLiteral("RestButtonData failed"));
+}
+
+void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
+{
+    // Two updates at once would share the one boot loader; the second is dropped.
+    if (m_updatingFirmware.load()) {
+        qDebug() << "firmware update already running; request ignored";
+        return;
+    }
+    emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { QStringLiteral("5") });
+    auto* thread = new QThread;
+    FirmwareContext context { m_libraryPath, &m_devices, m_sleeper, &m_updatingFirmware };
+    auto* updater = new update_firmware(thread, member(request, "Version"), member(request, "FilePath"), context);
+    connect(updater, &update_firmware::updateState, this,
+        [this](const QString& text) { emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { text }); });
+    connect(updater, &update_firmware::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, updater, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_firmwareThread = thread;
+    // Set before the thread starts: an update that fails at once clears it again.
+    m_updatingFirmware.store(true);
+    thread->start(QThread::InheritPriority);
+}

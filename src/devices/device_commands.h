@@ -1,0 +1,61 @@
+#pragma once
+
+#include "devices/device_functions.h"
+#include "devices/device_map.h"
+#include "devices/sleeper.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DeviceNotifier;
+class QThread;
+
+// The page commands on devices: "GetDevicesList", "RestDevice",
+// "RestButtonData", "ExecuteUpdateFirmware". Owns the device map and the
+// DeviceFunctions that lists devices; host events for the page come out as
+// hostEvent ("DevicesChanged" with the change kind, "RefreshUpdateState" with
+// the update's progress text).
+class DeviceCommands : public QObject {
+    Q_OBJECT
+public:
+    using ReplyFn = std::function<void(bool success, const QString& text)>;
+
+    DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent = nullptr);
+    ~DeviceCommands() override;
+
+    const DeviceMap& deviceMap() const { return m_devices; }
+    DeviceFunctions& deviceFunctions() { return m_functions; }
+    // The operations the resets go through: the encoder's own DeviceFunctions
+    // once it exists; until then (and when given null) our own.
+    void setResetOperations(DeviceOperations* operations);
+    // Device-change notifications become "DevicesChanged" events, except while
+    // a firmware update runs. The notifier is not owned.
+    void addNotifier(DeviceNotifier* notifier);
+    bool updatingFirmware() const { return m_updatingFirmware.load(); }
+
+    void GetDevicesList(const QJsonObject& request, ReplyFn reply);
+    void RestDevice(const QJsonObject& request, ReplyFn reply);
+    void RestButtonData(const QJsonObject& request, ReplyFn reply);
+    // Never replies; progress comes as "RefreshUpdateState" events.
+    void ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn reply);
+
+signals:
+    void hostEvent(const QString& name, const QVariantList& args);
+
+private:
+    void onDevicesChanged(int kind);
+
+    QString m_libraryPath;
+    std::shared_ptr<Sleeper> m_sleeper;
+    DeviceMap m_devices;
+    DeviceFunctions m_functions;
+    DeviceOperations* m_resetOperations;
+    std::atomic<bool> m_updatingFirmware { false };
+    QPointer<QThread> m_firmwareThread;
+};

@@ -1,0 +1,111 @@
+#include "update_firmware.h"
+
+#include "devices/firmware_file.h"
+#include "firmware_image.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QThread>
+
+update_firmware::update_firmware(
+    QThread* thread, const QString& key, const QString& filePath, const FirmwareContext& context)
+    : devices_handler(context.libraryPath)
+    , m_key(key)
+    , m_filePath(filePath)
+    , m_context(context)
+{
+    moveToThread(thread);
+    connect(thread, &QThread::started, this, &update_firmware::UpdateFirmware);
+}
+
+update_firmware::~update_firmware()
+{
+    if (m_context.updating)
+        m_context.updating->store(false);
+}
+
+void update_firmware::wait(int ms)
+{
+    if (m_context.sleeper)
+        m_context.sleeper->sleep(ms);
+}
+
+void update_firmware::UpdateFirmware()
+{
+    if (!run())
+        emit updateState(QStringLiteral("-1"));
+    if (m_context.updating)
+        m_context.updating->store(false);
+    emit finished();
+}
+
+bool update_firmware::run()
+{
+    qDebug() << "update firmware of" << m_key;
+    devices_handler library(m_context.libraryPath);
+    library.dcDevices();
+
+    QFile file(m_filePath);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "firmware image not readable:" << m_filePath;
+        return false;
+    }
+    const QByteArray contents = file.readAll();
+    file.close();
+    file.remove();
+    QString error;
+    const auto image = parseFirmwareFile(contents, &error);
+    if (!image) {
+        qDebug() << "firmware image refused:" << error;
+        return false;
+    }
+
+    if (!m_context.devices || !m_context.devices->contains(m_key))
+        return false;
+    const QString devicePath = m_context.devices->find(m_key).value(QLatin1String("DevicePath")).toString();
+    // Without a path of its own the device cannot be sent to its boot loader, and
+    // any other device waiting there must not receive this image.
+    if (devicePath.isEmpty())
+        return false;
+
+    if (library.hasBootLoader())
+        library.reset(devicePath, 1);
+    wait(10000);
+    const QString bootPath = library.deviceExist(QStringLiteral("Vid_258a&Pid_ff12"));
+    if (bootPath.isEmpty()) {
+        qDebug() << "no boot loader found";
+        return false;
+    }
+
+    if (!library.eraseRom(bootPath))
+        return false;
+    wait(5000);
+    const int blocks = image->blockCount();
+    int lastProgress = 5;
+    for (int i = 0; i < blocks; ++i) {
+        const QByteArray block = image->block(i);
+        if (!library.writeRom(bootPath, block, block.size(), std::uint32_t(i * int(fwimage::BlockSize))))
+            return false;
+        const int progress = 5 + 90 * (i + 1) / blocks;
+        if (progress != lastProgress)
+            emit updateState(QString::number(progress));
+        lastProgress = progress;
+        wait(20);
+    }
+    wait(8000);
+    if (!library.checkRom(bootPath, std::uint32_t(image->length), image->check))
+        return false;
+    wait(1000);
+    if (!library.finishUpdateRom(bootPath))
+        return false;
+    wait(8000);
+    if (!library.updateVersion(devicePath, 2, 0x11))
+        return false;
+    wait(1000);
+    // The device answers this only after it left the boot loader, which is the
+    // one sign that the check and the finish worked.
+    if (!library.reset(devicePath, 2))
+        return false;
+    emit updateState(QStringLiteral("100"));
+    return true;
+}

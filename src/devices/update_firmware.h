@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devices/device_map.h"
+#include "devices/devices_handler.h"
+#include "devices/sleeper.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// What an update needs from the one who starts it. The pointers outlive the update.
+struct FirmwareContext {
+    QString libraryPath;
+    const DeviceMap* devices = nullptr;
+    std::shared_ptr<Sleeper> sleeper;
+    // Set while an update runs; cleared when UpdateFirmware ends or the updater is destroyed.
+    std::atomic<bool>* updating = nullptr;
+};
+
+// One firmware update on a thread of its own: boot loader, erase, write the
+// image in blocks, check, finish, restore. Progress comes out as updateState
+// texts: "5" to "95" while blocks are written, "100" when done, "-1" on failure.
+class update_firmware : public QObject, public devices_handler {
+    Q_OBJECT
+public:
+    // Moves itself to thread and runs UpdateFirmware when the thread starts.
+    update_firmware(QThread* thread, const QString& key, const QString& filePath, const FirmwareContext& context);
+    ~update_firmware() override;
+
+signals:
+    void updateState(const QString& text);
+    void finished();
+
+public slots:
+    void UpdateFirmware();
+
+private:
+    bool run();
+    void wait(int ms);
+
+    QString m_key;
+    QString m_filePath;
+    FirmwareContext m_context;
+};

@@ -1,0 +1,321 @@
+// The device commands as the dispatcher calls them, over the lab library, with
+// host events seen through QSignalSpy and the firmware waits faked.
+#include "devices/device_commands.h"
+#include "devices/device_library_path.h"
+#include "fake_sleeper.h"
+#include "firmware_writer.h"
+#include "lab_fixture.h"
+#include "lab_store.h"
+#include "platform/fake/fake_device_notifier.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Test tables list texts as plain literals.
+inline QStringList strings(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list << QString::fromUtf8(item);
+    return list;
+}
+
+struct Reply {
+    bool called = false;
+    bool success = false;
+    QString text;
+    DeviceCommands::ReplyFn fn()
+    {
+        return [this](bool ok, const QString& t) {
+            called = true;
+            success = ok;
+            text = t;
+        };
+    }
+};
+
+QJsonObject request(const QString& version, const QString& filePath = QString())
+{
+    return QJsonObject { { QStringLiteral("Version"), version }, { QStringLiteral("FilePath"), filePath } };
+}
+
+QStringList updateStates(const QSignalSpy& spy)
+{
+    QStringList states;
+    for (const QList<QVariant>& event : spy) {
+        if (event.at(0).toString() == QLatin1String("RefreshUpdateState"))
+            states << event.at(1).toList().value(0).toString();
+    }
+    return states;
+}
+
+DeviceState labState(const LabFixture& lab, const QString& id = QStringLiteral("mouse"))
+{
+    LabStore store(lab.labPath());
+    store.refresh();
+    return store.state().devices.value(id);
+}
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+} // namespace
+
+class TestDeviceCommands : public QObject {
+    Q_OBJECT
+
+    const QString m_key = QStringLiteral("TSV-MOUSE-T100");
+
+    // Runs one update to its end; returns the update states it sent.
+    static QStringList runUpdate(DeviceCommands& commands, const QString& key, const QString& file)
+    {
+        QSignalSpy events(&commands, &DeviceCommands::hostEvent);
+        Reply reply;
+        commands.ExecuteUpdateFirmware(request(key, file), reply.fn());
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!commands.updatingFirmware()
+                    && (updateStates(events).contains(QStringLiteral("100"))
+                        || updateStates(events).contains(QStringLiteral("-1"))),
+                20000);
+        }();
+        QCoreApplication::processEvents();
+        if (reply.called)
+            return { QStringLiteral("unexpected reply") };
+        return updateStates(events);
+    }
+
+private slots:
+    void listsDevicesAsJson()
+    {
+        LabFixture lab;
+        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        Reply reply;
+        commands.GetDevicesList({}, reply.fn());
+        QVERIFY(reply.success);
+        QCOMPARE(reply.text,
+            QStringLiteral("[{\"DevicePath\":\"")
+                + LabFixture::col02Path(QStringLiteral("mouse")).replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+                + QStringLiteral("\",\"KRVersion\":\"TSV\",\"LastVersionNum\":\"10\",\"Sn\":\"SN-mouse\",\"Version\":"
+                                 "\"TSV-MOUSE-T100\"}]"));
+        QVERIFY(commands.deviceMap().contains(m_key));
+
+        LabFixture empty(QJsonArray {});
+        commands.GetDevicesList({}, reply.fn());
+        QCOMPARE(reply.text, QStringLiteral("[]"));
+        QVERIFY(commands.deviceMap().devices().isEmpty());
+    }
+
+    void resetCommands()
+    {
+        LabFixture lab;
+        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        Reply reply;
+        commands.RestDevice(request(m_key), reply.fn()); // before any listing the map is empty
+        QCOMPARE(reply.text, QStringLiteral("RestDevice failed"));
+        QVERIFY(!reply.success);
+        commands.GetDevicesList({}, reply.fn());
+        commands.RestDevice(request(m_key), reply.fn());
+        QCOMPARE(reply.text, QStringLiteral("RestDevice success"));
+        QVERIFY(reply.success);
+        commands.RestButtonData(request(m_key), reply.fn());
+        QCOMPARE(reply.text, QStringLiteral("RestButtonData success"));
+        commands.RestButtonData(request(QStringLiteral("other")), reply.fn());
+        QCOMPARE(reply.text, QStringLiteral("RestButtonData failed"));
+        QCOMPARE(labState(lab).resets[2], 1);
+        QCOMPARE(labState(lab).resets[3], 1);
+    }
+
+    void deviceChangesBecomeEvents()
+    {
+        LabFixture lab;
+        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        FakeDeviceNotifier notifier;
+        commands.addNotifier(&notifier);
+        QSignalSpy events(&commands, &DeviceCommands::hostEvent);
+        QVERIFY(notifier.start());
+        notifier.plug();
+        notifier.unplug();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).at(0).toString(), QStringLiteral("DevicesChanged"));
+        QCOMPARE(events.at(0).at(1).toList(), QVariantList { 2 });
+        QCOMPARE(events.at(1).at(1).toList(), QVariantList { 1 });
+    }
+
+    void updatesFirmwareInBlocks_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("4000") << 4000 << strings({ "write 2000@0", "write 2000@2000", "write 0@4000" });
+        QTest::newRow("2500") << 2500 << strings({ "write 2000@0", "write 500@2000" });
+    }
+
+    void updatesFirmwareInBlocks()
+    {
+        QFETCH(int, length);
+        QFETCH(QStringList, writes);
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        FakeDeviceNotifier notifier;
+        notifier.start();
+        commands.addNotifier(&notifier);
+        // A device change while the update runs is not reported.
+        sleeper->onWait = [&](int ms) {
+            if (ms == 5000)
+                QMetaObject::invokeMethod(
+                    &notifier, [&] { notifier.plug(); }, Qt::BlockingQueuedConnection);
+        };
+        QSignalSpy events(&commands, &DeviceCommands::hostEvent);
+        Reply reply;
+        commands.GetDevicesList({}, reply.fn());
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        writeFile(file, makeFirmwareImage(sampleFirmwareData(length, 3)));
+
+        const QStringList states = runUpdate(commands, m_key, file);
+        QCOMPARE(states.first(), QStringLiteral("5"));
+        QCOMPARE(states.last(), QStringLiteral("100"));
+        int previous = 0;
+        for (const QString& s : states) {
+            QVERIFY2(s.toInt() > previous && s.toInt() <= 100, qPrintable(states.join(QLatin1Char(','))));
+            previous = s.toInt();
+        }
+        QVERIFY(!QFile::exists(file));
+        for (const QList<QVariant>& event : events)
+            QVERIFY(event.at(0).toString() != QLatin1String("DevicesChanged"));
+
+        const DeviceState s = labState(lab);
+        QCOMPARE(s.updateLog, strings({ "erase" }) + writes + strings({ "check passed", "finish" }));
+        QVERIFY(!s.bootLoader);
+        QCOMPARE(s.firmwareLength, quint32(length));
+        const QVector<int> waits = sleeper->waits();
+        QCOMPARE(waits.size(), 6 + writes.size());
+        QCOMPARE(std::accumulate(waits.begin(), waits.end(), 0), 33000 + 20 * writes.size());
+
+        commands.GetDevicesList({}, reply.fn());
+        QVERIFY2(reply.text.contains(QLatin1String("\"LastVersionNum\":\"11\"")), qPrintable(reply.text));
+    }
+
+    void refusesBadUpdates_data()
+    {
+        QTest::addColumn<QByteArray>("image"); // empty: no file at all
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("unplugInBootLoader");
+        QTest::addColumn<QStringList>("log");
+        const QByteArray good = makeFirmwareImage(sampleFirmwareData(3000, 5));
+        const QString key = QStringLiteral("TSV-MOUSE-T100");
+        QTest::newRow("wrong magic") << makeFirmwareImage(sampleFirmwareData(3000, 5), std::nullopt, 0x1017) << key
+                                     << false << QStringList {};
+        QTest::newRow("missing file") << QByteArray() << key << false << QStringList {};
+        QTest::newRow("unknown key") << good << QStringLiteral("absent") << false << QStringList {};
+        QTest::newRow("length past the image area") << makeFirmwareImage(sampleFirmwareData(3000, 5), std::nullopt,
+            0x1016, 66937) << key << false << QStringList {};
+        QTest::newRow("file larger than the image area")
+            << good + QByteArray(67200, '\0') << key << false << QStringList {};
+        QTest::newRow("no boot loader") << good << key << true << QStringList {};
+        QTest::newRow("failing check value")
+            << makeFirmwareImage(sampleFirmwareData(3000, 5), 0x12345678u) << key << false
+            << strings({ "erase", "write 2000@0", "write 1000@2000", "check failed", "finish refused" });
+    }
+
+    void refusesBadUpdates()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, key);
+        QFETCH(bool, unplugInBootLoader);
+        QFETCH(QStringList, log);
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        if (unplugInBootLoader) {
+            sleeper->onWait = [&](int ms) {
+                if (ms == 10000) {
+                    QJsonObject mouse = LabFixture::mouse();
+                    mouse.insert(QStringLiteral("plugged"), false);
+                    lab.write(QJsonArray { mouse });
+                }
+            };
+        }
+        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        Reply reply;
+        commands.GetDevicesList({}, reply.fn());
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        if (!image.isEmpty())
+            writeFile(file, image);
+
+        // Block progress may come before the failure, never "100".
+        const QStringList states = runUpdate(commands, key, file);
+        QCOMPARE(states.first(), QStringLiteral("5"));
+        QCOMPARE(states.last(), QStringLiteral("-1"));
+        QVERIFY(!states.contains(QStringLiteral("100")));
+        QCOMPARE(states.size(), log.isEmpty() ? 2 : 4);
+        QVERIFY(!QFile::exists(file));
+        const DeviceState s = labState(lab);
+        QCOMPARE(s.updateLog, log);
+        QCOMPARE(s.versionNumber, QStringLiteral("10"));
+        QCOMPARE(s.bootLoader, !log.isEmpty() || unplugInBootLoader);
+    }
+
+    void secondUpdateWhileOneRunsIsDropped()
+    {
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        QSemaphore release;
+        sleeper->onWait = [&](int ms) {
+            if (ms == 10000)
+                release.acquire();
+        };
+        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        Reply reply;
+        commands.GetDevicesList({}, reply.fn());
+        QSignalSpy events(&commands, &DeviceCommands::hostEvent);
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        writeFile(file, makeFirmwareImage(sampleFirmwareData(100, 5)));
+        commands.ExecuteUpdateFirmware(request(m_key, file), reply.fn());
+        QVERIFY(commands.updatingFirmware());
+        commands.ExecuteUpdateFirmware(request(m_key, file), reply.fn());
+        release.release();
+        QTRY_VERIFY(updateStates(events).contains(QStringLiteral("100")));
+        QTRY_VERIFY(!commands.updatingFirmware());
+        QCOMPARE(updateStates(events).count(QStringLiteral("5")), 1);
+    }
+
+    void choosesLibraryAndLab_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environmentLibrary");
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("labPath");
+        QTest::newRow("defaults") << QStringList {} << QString() << "/app/libUsbInterface.so"
+                                  << "/app/lab/default-lab.json";
+        QTest::newRow("environment") << QStringList {} << "/x/libOther.so"
+                                     << "/x/libOther.so"
+                                     << "/app/lab/default-lab.json";
+        QTest::newRow("options win") << strings({ "--device-library", "/y/lib.so", "--lab=/l/lab.json" })
+                                     << "/x/libOther.so"
+                                     << "/y/lib.so"
+                                     << "/l/lab.json";
+    }
+
+    void choosesLibraryAndLab()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environmentLibrary);
+        QFETCH(QString, library);
+        QFETCH(QString, labPath);
+        QProcessEnvironment environment;
+        if (!environmentLibrary.isEmpty())
+            environment.insert(QStringLiteral("TESSAVINE_DEVICE_LIBRARY"), environmentLibrary);
+        const DeviceLibraryChoice choice = chooseDeviceLibrary(
+            QStringList { QStringLiteral("tessavine") } + arguments, environment, QStringLiteral("/app"));
+        QCOMPARE(choice.libraryPath, library);
+        QCOMPARE(choice.labPath, labPath);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceCommands)
+#include "tst_device_commands.moc"

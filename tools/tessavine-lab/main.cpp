@@ -1,0 +1,39 @@
+// Controls a device lab: plug and unplug devices, look at what the client wrote.
+#include "lab_commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const char* const Usage = "usage: tessavine-lab [--lab FILE] COMMAND\n"
+                          "  list                      devices, plugged or not, version, serial, frames\n"
+                          "  plug ID | unplug ID       plug or unplug a device\n"
+                          "  memory ID [ADDRESS [SIZE]] hex dump of device memory (ADDRESS hex, default 0 256)\n"
+                          "  frame ID                  frame count and the last lighting frame\n"
+                          "  show ID                   state: version, properties, resets, firmware update log\n"
+                          "  check                     validate the lab file\n"
+                          "The lab is --lab FILE, else $TESSAVINE_LAB, else lab/default-lab.json beside the program.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString labPath = qEnvironmentVariable("TESSAVINE_LAB");
+    const int labOption = args.indexOf(QStringLiteral("--lab"));
+    if (labOption >= 0 && labOption + 1 < args.size()) {
+        labPath = args.at(labOption + 1);
+        args.erase(args.begin() + labOption, args.begin() + labOption + 2);
+    }
+    if (labPath.isEmpty())
+        labPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lab/default-lab.json"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.isEmpty() || args.first() == QLatin1String("--help")) {
+        err << Usage;
+        return args.isEmpty() ? 1 : 0;
+    }
+    return runLabCommand(labPath, args, out, err);
+}
