@@ -95,3 +95,8 @@ bool device_data_handler::sendKeyLighting(const QString& version, const QStringL
 {
     return m_operations.NotifyRgb(version, m_lighting.apply(items));
 }
+
+bool device_data_handler::sendKeyLighting(const QString& version, QStringView joinedItems)
+{
+    return m_operations.NotifyRgb(version, m_lighting.applyJoined(joinedItems));
+}

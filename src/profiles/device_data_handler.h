@@ -36,6 +36,8 @@ public:
         const QString& version, const QString& index, const QString& data, const QString& length);
     bool writeDeviceSn(const QString& version, const QString& sn);
     bool sendKeyLighting(const QString& version, const QStringList& items);
+    // The same for the items still joined as the page sent them (see KeyLighting::applyJoined).
+    bool sendKeyLighting(const QString& version, QStringView joinedItems);
 
     DeviceOperations& deviceFunctions() { return m_operations; }
     QString currentVersion() const { return m_currentVersion; }

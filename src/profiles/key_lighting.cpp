@@ -154,7 +154,7 @@ public:
             if (kNames[p][0] == '\0')
                 continue;
             m_names[p] = QString::fromLatin1(kNames[p]);
-            uint i = qHash(QStringView(m_names[p])) & kMask;
+            uint i = hash(QStringView(m_names[p]));
             while (m_slots[i] >= 0)
                 i = (i + 1) & kMask;
             m_slots[i] = p;
@@ -165,17 +165,27 @@ public:
     {
         if (name.isEmpty())
             return -1;
-        for (uint i = qHash(name) & kMask;; i = (i + 1) & kMask) {
+        for (uint i = hash(name);; i = (i + 1) & kMask) {
             const int p = m_slots[i];
             if (p < 0)
                 return -1;
-            if (QStringView(m_names[p]) == name)
+            const QString& candidate = m_names[p];
+            if (candidate.size() == name.size() && std::equal(name.begin(), name.end(), candidate.begin()))
                 return p;
         }
     }
 
 private:
-    static constexpr uint kMask = 255;
+    static constexpr uint kMask = 511;
+
+    // Chosen so that the shipped names fall in distinct slots: one compare per lookup.
+    static uint hash(QStringView name)
+    {
+        const uint secondLast = name.size() > 1 ? name.at(name.size() - 2).unicode() : 0u;
+        return (uint(name.size()) * 2u + name.front().unicode() * 56u + secondLast * 7u + name.back().unicode())
+            & kMask;
+    }
+
     std::array<int, kMask + 1> m_slots;
     std::array<QString, kPositions> m_names;
 };
@@ -242,25 +252,90 @@ KeyLighting::KeyLighting()
     m_litPositions.reserve(lighting::kPositions);
 }
 
-const QByteArray& KeyLighting::apply(const QStringList& items)
+void KeyLighting::darkenPrevious()
 {
     char* bytes = m_frame.data();
     for (const int p : qAsConst(m_litPositions))
         std::fill_n(bytes + lighting::kHeaderSize + 3 * p, 3, '\0');
     m_litPositions.clear();
+}
 
-    for (const QString& item : items) {
-        const int hash = item.indexOf(QLatin1Char('#'));
-        if (hash < 0 || item.indexOf(QLatin1Char('#'), hash + 1) >= 0)
-            continue;
-        const int p = lighting::keyPosition(QStringView(item).left(hash));
-        if (p < 0)
-            continue;
-        m_litPositions.append(p);
-        std::array<char, 3> rgb;
-        if (!lighting::parseColour(QStringView(item).mid(hash + 1), &rgb))
-            continue;
-        std::copy(rgb.begin(), rgb.end(), bytes + lighting::kHeaderSize + 3 * p);
+void KeyLighting::applyItem(QStringView item)
+{
+    const QChar* const begin = item.data();
+    const QChar* const end = begin + item.size();
+    const QChar* const hash = std::find(begin, end, QLatin1Char('#'));
+    if (hash == end || std::find(hash + 1, end, QLatin1Char('#')) != end)
+        return;
+    lightKey(QStringView(begin, hash), QStringView(hash + 1, end));
+}
+
+void KeyLighting::lightKey(QStringView name, QStringView colour)
+{
+    const int p = lighting::keyPosition(name);
+    if (p < 0)
+        return;
+    m_litPositions.append(p);
+    std::array<char, 3> rgb;
+    if (!lighting::parseColour(colour, &rgb))
+        return;
+    std::copy(rgb.begin(), rgb.end(), m_frame.data() + lighting::kHeaderSize + 3 * p);
+}
+
+const QByteArray& KeyLighting::apply(const QStringList& items)
+{
+    darkenPrevious();
+    for (const QString& item : items)
+        applyItem(item);
+    return m_frame;
+}
+
+namespace {
+
+bool isSeparator(const QChar* c, const QChar* end)
+{
+    return end - c >= 3 && c[0] == QLatin1Char('"') && c[1] == QLatin1Char(',') && c[2] == QLatin1Char('"');
+}
+
+const QChar* nextSeparator(const QChar* from, const QChar* end)
+{
+    for (const QChar* c = from; c != end; ++c) {
+        if (isSeparator(c, end))
+            return c;
+    }
+    return end;
+}
+
+} // namespace
+
+const QByteArray& KeyLighting::applyJoined(QStringView items)
+{
+    darkenPrevious();
+    const QChar* const end = items.data() + items.size();
+    const QChar* from = items.data();
+    for (;;) {
+        // Items are short "NAME#RRGGBB": when the separator stands right after a
+        // six-character colour, only the name is scanned. Neither part holds a quote,
+        // so no separator hides inside the item.
+        const QChar* c = from;
+        while (c != end && *c != QLatin1Char('#') && *c != QLatin1Char('"'))
+            ++c;
+        const QChar* stop = nullptr;
+        if (c != end && *c == QLatin1Char('#') && end - c >= 7) {
+            const QChar* const after = c + 7;
+            if (std::find(c + 1, after, QLatin1Char('"')) == after && (after == end || isSeparator(after, end))) {
+                stop = after;
+                if (std::find(c + 1, after, QLatin1Char('#')) == after)
+                    lightKey(QStringView(from, c), QStringView(c + 1, after));
+            }
+        }
+        if (!stop) {
+            stop = nextSeparator(from, end);
+            applyItem(QStringView(from, stop));
+        }
+        if (stop == end)
+            break;
+        from = stop + 3;
     }
     return m_frame;
 }

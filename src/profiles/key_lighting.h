@@ -31,9 +31,16 @@ public:
     // unknown names and colours that are not six hexadecimal digits light nothing;
     // a named key with a bad colour is still darkened by the next call.
     const QByteArray& apply(const QStringList& items);
+    // The same for items joined by the three characters "," (quote, comma, quote),
+    // as the page's array arrives once its brackets are cut off.
+    const QByteArray& applyJoined(QStringView items);
     const QByteArray& frame() const { return m_frame; }
 
 private:
+    void darkenPrevious();
+    void applyItem(QStringView item);
+    void lightKey(QStringView name, QStringView colour);
+
     QByteArray m_frame;
     QVector<int> m_litPositions;
 };

@@ -85,7 +85,7 @@ void ProfileCommands::NotifyRGBDevice(const QJsonObject& request, ReplyFn reply)
         return;
     }
     const QString cleaned = cleanLightingData(data);
-    m_handler.sendKeyLighting(member(request, "Version"), cleaned.split(QLatin1String("\",\"")));
+    m_handler.sendKeyLighting(member(request, "Version"), QStringView(cleaned));
     reply(true, cleaned);
 }
 

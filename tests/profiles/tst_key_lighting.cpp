@@ -79,6 +79,30 @@ private slots:
         QCOMPARE(lighting.apply({}), expectedFrame({}));
     }
 
+    void joinedItemsMatchTheList_data()
+    {
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("two") << "ESC#FF0000\",\"SPACEBAR#0000FF";
+        QTest::newRow("one") << "A#00FF00";
+        QTest::newRow("empty") << "";
+        QTest::newRow("empty items") << "\",\"\",\"F5#010101";
+        QTest::newRow("bad colour") << "F1#FF\",\"F2#123456";
+        QTest::newRow("quotes in colour") << "F1#FF\"\",\"F2#123456\",\"F3#1\",\"4\",\"";
+        QTest::newRow("separator inside name") << "F\",\"1#123456";
+        QTest::newRow("quote in name") << "F\"1#123456\",\"F2#0\",\"\"";
+        QTest::newRow("long colour") << "F1#1234567\",\"F2#123456#\",\"F3#ABCDEF";
+    }
+    void joinedItemsMatchTheList()
+    {
+        QFETCH(QString, joined);
+        KeyLighting fromList;
+        KeyLighting fromJoined;
+        fromList.apply({ QStringLiteral("Q#0A0B0C") });
+        fromJoined.apply({ QStringLiteral("Q#0A0B0C") });
+        QCOMPARE(fromJoined.applyJoined(joined), fromList.apply(joined.split(QStringLiteral("\",\""))));
+        QCOMPARE(fromJoined.applyJoined(QString()), fromList.apply({}));
+    }
+
     void badItemsLightNothing_data()
     {
         QTest::addColumn<QString>("item");
