@@ -1,0 +1,204 @@
+// Lighting frames and button assignments, each reported as a ratio to a
+// baseline measured in the same run:
+// - lighting: page request parse + cleaning + frame encoding, against the JSON
+//   parse of the same request plus a 1024-byte memcpy;
+// - assignment: the GUI thread's share of one CustomButton (queue it, keep the
+//   reply), against a bare queued call to an object on another thread.
+#include "devices/device_operations.h"
+#include "platform/fake/fake_notifier.h"
+#include "profiles/device_data_handler.h"
+#include "profiles/key_lighting.h"
+#include "profiles/profile_commands.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+class NullDeviceOperations : public DeviceOperations {
+public:
+    bool ResetDevice(const QString&) override { return true; }
+    bool ResetButtonData(const QString&) override { return true; }
+    bool IsRegionBlank(const QString&, const QString&, const QString&) override { return true; }
+    bool ClearRegion(const QString&, const QString&, const QString&) override { return true; }
+    bool WriteRegion(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    bool WriteProperty(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    bool WriteDeviceProperty(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    bool NotifyRgb(const QString&, const QByteArray&) override { return true; }
+};
+
+// A full keyboard's request as the page sends it: every key of the matrix in a colour.
+QByteArray lightingRequest()
+{
+    QJsonArray items;
+    int n = 0;
+    for (const QString& name : lighting::keyNames()) {
+        if (!name.isEmpty())
+            items.append(
+                QString(name + QStringLiteral("#%1").arg(0x10203 * (++n) & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+    }
+    QJsonObject request;
+    request.insert(QStringLiteral("FuncName"), QStringLiteral("NotifyRGBDevice"));
+    request.insert(QStringLiteral("Version"), QStringLiteral("kb"));
+    request.insert(QStringLiteral("Data"), QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+}
+
+void BM_LightingBaseline(benchmark::State& state)
+{
+    const QByteArray request = lightingRequest();
+    char source[lighting::kFrameSize] = {};
+    char target[lighting::kFrameSize];
+    for (auto _ : state) {
+        const QString data = QJsonDocument::fromJson(request).object().value(QStringLiteral("Data")).toString();
+        benchmark::DoNotOptimize(data.size());
+        std::memcpy(target, source, sizeof target);
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_LightingRequest(benchmark::State& state)
+{
+    const QByteArray request = lightingRequest();
+    KeyLighting frame;
+    for (auto _ : state) {
+        const QString data = QJsonDocument::fromJson(request).object().value(QStringLiteral("Data")).toString();
+        const QString items = ProfileCommands::cleanLightingData(data);
+        benchmark::DoNotOptimize(frame.applyJoined(items).constData());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The frame encoding alone, items already split.
+void BM_LightingEncodeOnly(benchmark::State& state)
+{
+    const QString data = QJsonDocument::fromJson(lightingRequest()).object().value(QStringLiteral("Data")).toString();
+    const QString items = ProfileCommands::cleanLightingData(data);
+    KeyLighting frame;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(frame.applyJoined(items).constData());
+        benchmark::ClobberMemory();
+    }
+}
+
+class Sink : public QObject {
+    Q_OBJECT
+public slots:
+    void take(const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+        const QString& f, const QString& g, const QString& h, const QString& i)
+    {
+        benchmark::DoNotOptimize(
+            a.size() + b.size() + c.size() + d.size() + e.size() + f.size() + g.size() + h.size() + i.size());
+    }
+};
+
+class Source : public QObject {
+    Q_OBJECT
+signals:
+    void send(const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+        const QString& f, const QString& g, const QString& h, const QString& i);
+};
+
+QJsonObject assignmentRequest()
+{
+    QJsonObject request;
+    const char* const members[][2]
+        = { { "Version", "mouse" }, { "Mode", "1" }, { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" },
+              { "PlayCount", "1" }, { "PlayDelay", "0" }, { "PlayType", "1" }, { "PointTo", "right" } };
+    for (const auto& member : members)
+        request.insert(QLatin1String(member[0]), QString::fromLatin1(member[1]));
+    return request;
+}
+
+void BM_AssignmentBaseline(benchmark::State& state)
+{
+    QThread thread;
+    Sink sink;
+    Source source;
+    sink.moveToThread(&thread);
+    QObject::connect(&source, &Source::send, &sink, &Sink::take, Qt::QueuedConnection);
+    thread.start();
+    const QJsonObject request = assignmentRequest();
+    const auto text = [&request](const char* name) { return request.value(QLatin1String(name)).toString(); };
+    for (auto _ : state) {
+        emit source.send(text("Version"), text("TaskIndex"), text("Mode"), text("Task"), text("TaskType"),
+            text("PlayCount"), text("PlayDelay"), text("PlayType"), text("PointTo"));
+    }
+    thread.quit();
+    thread.wait();
+}
+
+void BM_AssignmentCustomButton(benchmark::State& state)
+{
+    NullDeviceOperations operations;
+    FakeNotifier notifier;
+    QThread thread;
+    {
+        device_data_handler handler(&thread, operations);
+        handler.loadFunctionMap(QStringLiteral(":/drive/D2.0"));
+        ProfileCommands commands(handler, notifier);
+        const QJsonObject request = assignmentRequest();
+        for (auto _ : state)
+            commands.CustomButton(request, [](bool, const QString&) {});
+        thread.quit();
+        thread.wait();
+    }
+}
+
+// Collects each run's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
+};
+
+} // namespace
+
+BENCHMARK(BM_LightingBaseline);
+BENCHMARK(BM_LightingRequest);
+BENCHMARK(BM_LightingEncodeOnly);
+// A fixed count: the results queue up on the GUI thread, which this loop never drains.
+BENCHMARK(BM_AssignmentBaseline)->Iterations(20000);
+BENCHMARK(BM_AssignmentCustomButton)->Iterations(20000);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&reporter](const char* measured, const char* baseline) {
+        const auto m = reporter.times.find(measured);
+        const auto b = reporter.times.find(baseline);
+        if (m == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            return;
+        const double mCpu = reporter.cpuTimes[measured];
+        const double bCpu = reporter.cpuTimes[baseline];
+        std::printf("%s / %s = %.2f real, %.2f cpu (%+.0f ns cpu per call over the baseline)\n", measured, baseline,
+            m->second / b->second, bCpu > 0 ? mCpu / bCpu : 0.0, mCpu - bCpu);
+    };
+    ratio("BM_LightingRequest", "BM_LightingBaseline");
+    ratio("BM_LightingEncodeOnly", "BM_LightingBaseline");
+    ratio("BM_AssignmentCustomButton/iterations:20000", "BM_AssignmentBaseline/iterations:20000");
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "bench_profiles.moc"

@@ -1,0 +1,273 @@
+// Golden records of button assignments, written from the device's record layout.
+#include "profiles/assignment_encoder.h"
+#include "profiles/drive_resources.h"
+#include "profiles/function_map.h"
+
+#include <QtTest>
+
+using assignment::Action;
+
+class TestAssignmentEncoder : public QObject {
+    Q_OBJECT
+
+    FunctionMap m_map;
+
+private slots:
+    void initTestCase() { QVERIFY(m_map.parse(drive::readResource(QStringLiteral("D2.0")))); }
+
+    void records_data()
+    {
+        QTest::addColumn<QString>("taskType");
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("taskIndex");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("playCount");
+        QTest::addColumn<QString>("playType");
+        QTest::addColumn<QString>("pointTo");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("bytes");
+
+        const int write = int(Action::Write);
+        const int clear = int(Action::Clear);
+        const int refuse = int(Action::Refuse);
+        const QString cleared = assignment::clearRecord();
+
+        QTest::newRow("mouse function: no play type or count") << "MOUSE"
+                                                               << "DPI+"
+                                                               << "16"
+                                                               << "1"
+                                                               << "3"
+                                                               << "2" << QString() << write
+                                                               << "0x01,0,0,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x01,"
+                                                                  "0x21,0x00,0x00";
+        QTest::newRow("media key for the left button") << "mouse" << QStringLiteral("播放/暂停") << "11"
+                                                       << "1"
+                                                       << "3"
+                                                       << "1" << QStringLiteral("左键") << write
+                                                       << "0x01,1,3,0,0,0x01,0x00,0x00,0x00,0x00,0x00,0x03,0x00,"
+                                                          "0xCD,0x00";
+        QTest::newRow("count is hexadecimal") << "MACROFUN" << QStringLiteral("静音") << "12"
+                                              << "1"
+                                              << "20"
+                                              << "1" << QStringLiteral("右键") << write
+                                              << "0x01,1,14,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE2,0x00";
+        QTest::newRow("device macro switch")
+            << "MOUSE" << QStringLiteral("打断执行()") << "12"
+            << "1"
+            << "1"
+            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x09,0x03,0x00,0x00";
+        QTest::newRow("hotkey ctrl+c") << "HOTKEY"
+                                       << "Ctrl+C"
+                                       << "13"
+                                       << "1"
+                                       << "1"
+                                       << "2" << QString() << write
+                                       << "0x01,2,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,06,0x00";
+        QTest::newRow("hotkey shift+enter keeps only the modifier") << "KEYBOARD"
+                                                                    << "Shift+Enter"
+                                                                    << "13"
+                                                                    << "1"
+                                                                    << "1"
+                                                                    << "1" << QString() << write
+                                                                    << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,"
+                                                                       "0x02,0x00,2,0x00";
+        QTest::newRow("hotkey single key")
+            << "HOTKEY"
+            << "C"
+            << "13"
+            << "1"
+            << "1"
+            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,0x00,06,0x00";
+        QTest::newRow("hotkey three keys")
+            << "HOTKEY"
+            << "Ctrl+Shift+C"
+            << "13"
+            << "1"
+            << "1"
+            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,2,06";
+        QTest::newRow("multimedia code as given")
+            << "multimedia"
+            << "0x03,0x00,0xE9,0x00"
+            << "14"
+            << "1"
+            << "1"
+            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE9,0x00";
+        QTest::newRow("dpi two axes") << "DPI"
+                                      << "2|800|1600"
+                                      << "15"
+                                      << "1"
+                                      << "1"
+                                      << "1" << QString() << write
+                                      << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,10,0x00,20,0x00,0x00,0x00,0x00";
+        QTest::newRow("dpi one axis") << "DPI"
+                                      << "1|800|1600"
+                                      << "15"
+                                      << "1"
+                                      << "1"
+                                      << "1" << QString() << write
+                                      << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,1,10,0x00,10,0x00,0x00,0x00,0x00";
+        QTest::newRow("dpi high byte") << "DPI"
+                                       << "2|16000|12800"
+                                       << "15"
+                                       << "1"
+                                       << "1"
+                                       << "1" << QString() << write
+                                       << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,40,1,0,1,0x00,0x00,0x00";
+        QTest::newRow("macro in slot 0x65") << "MACRO" << QStringLiteral("键盘按下(A)键盘弹起(A)") << "11"
+                                            << "1"
+                                            << "1"
+                                            << "1" << QString() << write
+                                            << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,65,6,0x00,0x84,04,"
+                                               "0x00,0x04,04,0x00";
+        QTest::newRow("macros length in two bytes")
+            << "MACROS" << QStringLiteral("键盘按下(A)键盘弹起(A):3|100") << "12"
+            << "2"
+            << "1"
+            << "1" << QString() << write
+            << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,67,9,0,0x84,04,0x00,0x04,04,0x00,0x0A,0,3";
+        QTest::newRow("unknown function clears") << "MOUSE"
+                                                 << "NoSuchFunction"
+                                                 << "11"
+                                                 << "1"
+                                                 << "1"
+                                                 << "1" << QString() << clear << cleared;
+        QTest::newRow("unknown task type clears") << "LIGHT"
+                                                  << "x"
+                                                  << "11"
+                                                  << "1"
+                                                  << "1"
+                                                  << "1" << QString() << clear << cleared;
+        QTest::newRow("macro without steps") << "MACRO" << QStringLiteral("键盘按下(Tab)") << "11"
+                                             << "1"
+                                             << "1"
+                                             << "1" << QString() << refuse << QString();
+        QTest::newRow("macro slot past one byte") << "MACRO" << QStringLiteral("键盘按下(A)") << "200"
+                                                  << "1"
+                                                  << "1"
+                                                  << "1" << QString() << refuse << QString();
+        QTest::newRow("macro slot not a number") << "MACRO" << QStringLiteral("键盘按下(A)") << "x"
+                                                 << "1"
+                                                 << "1"
+                                                 << "1" << QString() << refuse << QString();
+        QTest::newRow("dpi missing a part") << "DPI"
+                                            << "2|800"
+                                            << "15"
+                                            << "1"
+                                            << "1"
+                                            << "1" << QString() << refuse << QString();
+        QTest::newRow("dpi beyond 16 bits") << "DPI"
+                                            << "1|4000000|800"
+                                            << "15"
+                                            << "1"
+                                            << "1"
+                                            << "1" << QString() << refuse << QString();
+        QTest::newRow("dpi not numbers") << "DPI"
+                                         << "a|b|c"
+                                         << "15"
+                                         << "1"
+                                         << "1"
+                                         << "1" << QString() << refuse << QString();
+        QTest::newRow("play count past one byte") << "HOTKEY"
+                                                  << "Ctrl+C"
+                                                  << "13"
+                                                  << "1"
+                                                  << "256"
+                                                  << "1" << QString() << refuse << QString();
+    }
+    void records()
+    {
+        QFETCH(QString, taskType);
+        QFETCH(QString, task);
+        QFETCH(QString, taskIndex);
+        QFETCH(QString, mode);
+        QFETCH(QString, playCount);
+        QFETCH(QString, playType);
+        QFETCH(QString, pointTo);
+        QFETCH(int, action);
+        QFETCH(QString, bytes);
+
+        const assignment::Record record
+            = assignment::buildRecord({ QStringLiteral("dev"), taskIndex, mode, task, taskType, playCount,
+                                          QStringLiteral("0"), playType, pointTo },
+                m_map);
+        QCOMPARE(int(record.action), action);
+        QCOMPARE(record.bytes, bytes);
+        if (action != int(Action::Refuse)) {
+            QCOMPARE(record.count, bytes.split(QLatin1Char(',')).size());
+            if (action == int(Action::Write) && taskType.toUpper() != QLatin1String("MACRO")
+                && taskType.toUpper() != QLatin1String("MACROS") && taskType != QLatin1String("DPI"))
+                QCOMPARE(record.count, 15);
+        }
+    }
+
+    void longestMacroThatFitsTheSlot()
+    {
+        // 66 key steps give 198 bytes; one more step would need 201.
+        QString text;
+        for (int i = 0; i < 66; ++i)
+            text += QStringLiteral("键盘按下(A)");
+        const assignment::Request fits { QStringLiteral("dev"), QStringLiteral("11"), QStringLiteral("1"), text,
+            QStringLiteral("MACRO"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"), QString() };
+        const assignment::Record record = assignment::buildRecord(fits, m_map);
+        QCOMPARE(int(record.action), int(Action::Write));
+        QCOMPARE(record.count, 15 + 198);
+        QVERIFY(record.bytes.contains(QStringLiteral(",0x04,65,c6,0x00,")));
+
+        assignment::Request tooLong = fits;
+        tooLong.task += QStringLiteral("键盘弹起(A)");
+        QCOMPARE(int(assignment::buildRecord(tooLong, m_map).action), int(Action::Refuse));
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QString>("playType");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("click") << "1" << QStringLiteral("设置成功:请点击执行,命令会执行（3）次");
+        QTest::newRow("press and release") << "2" << QStringLiteral("设置成功:请按下弹起执行,命令会执行（3）次");
+        QTest::newRow("hold") << "3" << QStringLiteral("设置成功:请按住循环执行,松开停止,循环延迟时间（50）毫秒");
+        QTest::newRow("toggle") << "4" << QStringLiteral("设置成功:请点击循环执行,再次点击停止,循环延迟时间（50）毫秒");
+        QTest::newRow("other") << "5" << QString();
+    }
+    void messages()
+    {
+        QFETCH(QString, playType);
+        QFETCH(QString, message);
+        QCOMPARE(assignment::writtenMessage(playType, QStringLiteral("3"), QStringLiteral("50")), message);
+    }
+
+    void multimediaData_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("dpi step") << "1600"
+                                  << "5" << true << "0x01,20,0x00,20,0x00";
+        QTest::newRow("dpi high byte") << "16000"
+                                       << "5" << true << "0x01,40,1,40,1";
+        QTest::newRow("colour") << "2EABF3"
+                                << "3" << true << "2E,AB,F3";
+        QTest::newRow("one byte as given") << "0x02"
+                                           << "1" << true << "0x02";
+        QTest::newRow("colour not hexadecimal") << "2EABG3"
+                                                << "3" << false << QString();
+        QTest::newRow("dpi not a number") << "fast"
+                                          << "5" << false << QString();
+        QTest::newRow("dpi beyond 16 bits") << "4000000"
+                                            << "5" << false << QString();
+    }
+    void multimediaData()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, length);
+        QFETCH(bool, valid);
+        QFETCH(QString, bytes);
+        const std::optional<QString> result = assignment::multimediaData(data, length);
+        QCOMPARE(result.has_value(), valid);
+        if (valid)
+            QCOMPARE(*result, bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAssignmentEncoder)
+#include "tst_assignment_encoder.moc"
