@@ -1,0 +1,37 @@
+#include "app/app_options.h"
+
+AppOptions parseAppOptions(const QStringList& arguments)
+{
+    AppOptions options;
+    const auto valueOption = [&](int& i, const QString& name, QString* target) {
+        const QString& arg = arguments.at(i);
+        if (arg.startsWith(name + QLatin1Char('='))) {
+            *target = arg.mid(name.size() + 1);
+            return true;
+        }
+        if (arg != name)
+            return false;
+        if (i + 1 < arguments.size())
+            *target = arguments.at(++i);
+        else
+            options.errors.append(name + QStringLiteral(" needs a value"));
+        return true;
+    };
+    // Argument 0 counts for "-autostart" too: the check runs over every argument.
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (arg == QLatin1String("-autostart"))
+            options.autostart = true;
+        if (i == 0)
+            continue;
+        if (arg == QLatin1String("--headless"))
+            options.headless = true;
+        else if (valueOption(i, QStringLiteral("--app-dir"), &options.appDir))
+            continue;
+        else if (valueOption(i, QStringLiteral("--lab"), &options.lab))
+            continue;
+        else
+            valueOption(i, QStringLiteral("--device-library"), &options.deviceLibrary);
+    }
+    return options;
+}

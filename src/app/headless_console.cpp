@@ -1,0 +1,129 @@
+#include "app/headless_console.h"
+
+#include "engine/headless/headless_browser.h"
+#include "engine/headless/headless_engine.h"
+#include "engine/listener.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// A JSON string literal for text, quotes included.
+QByteArray jsonString(const QString& text)
+{
+    QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+HeadlessConsole::HeadlessConsole(engine::headless::HeadlessEngine* engine, std::FILE* out, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_out(out)
+{
+    connect(engine, &engine::headless::HeadlessEngine::documentCreated, this,
+        [this](engine::headless::HeadlessBrowser* browser) { registerCallbacks(browser); });
+    if (const auto main = engine->mainBrowser())
+        registerCallbacks(main.get());
+}
+
+void HeadlessConsole::registerCallbacks(engine::headless::HeadlessBrowser* browser)
+{
+    const auto main = m_engine->mainBrowser();
+    if (!main || main.get() != browser)
+        return;
+    for (const QString& name : engine::CallbackRegistry::eventNames()) {
+        browser->setMessageCallback(name, [this](const QString& event, const QJsonArray& args) -> std::optional<bool> {
+            writeLine(QByteArrayLiteral("{\"event\":") + jsonString(event) + QByteArrayLiteral(",\"args\":")
+                + QJsonDocument(args).toJson(QJsonDocument::Compact) + '}');
+            return std::nullopt;
+        });
+    }
+}
+
+void HeadlessConsole::handleLine(const QString& text)
+{
+    if (m_ended)
+        return;
+    m_answered.append(false);
+    const int number = m_answered.size();
+    const auto main = m_engine->mainBrowser();
+    if (!main)
+        return;
+    main->clientRequest(text, [this, number](const engine::QueryResult& result) {
+        m_answered[number - 1] = true;
+        writeLine(QByteArrayLiteral("{\"request\":") + QByteArray::number(number) + QByteArrayLiteral(",\"reply\":")
+            + (result.success ? QByteArrayLiteral("\"success\"") : QByteArrayLiteral("\"failure\""))
+            + QByteArrayLiteral(",\"code\":") + QByteArray::number(result.code) + QByteArrayLiteral(",\"text\":")
+            + jsonString(result.text) + '}');
+    });
+    // One request at a time: its query reaches the dispatcher before the next line is read.
+    QCoreApplication::sendPostedEvents(nullptr, engine::MessageEvent::eventType());
+}
+
+void HeadlessConsole::settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The host holds a request it will still answer (a worker's result, a timer):
+    // let the event loop run until it lets go.
+    while (m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void HeadlessConsole::endInput()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    settle();
+    for (int i = 0; i < m_answered.size(); ++i) {
+        if (!m_answered[i])
+            writeLine(QByteArrayLiteral("{\"request\":") + QByteArray::number(i + 1)
+                + QByteArrayLiteral(",\"reply\":\"none\"}"));
+    }
+    std::fflush(m_out);
+    emit finished(0);
+}
+
+void HeadlessConsole::writeLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}
+
+void startStdinReader(HeadlessConsole* console)
+{
+    QThread* reader = QThread::create([console] {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly)) {
+            while (true) {
+                QByteArray line = in.readLine();
+                if (line.isEmpty() && (in.atEnd() || !in.isReadable()))
+                    break;
+                if (line.endsWith('\n'))
+                    line.chop(1);
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                QMetaObject::invokeMethod(
+                    console, [console, text = QString::fromUtf8(line)] { console->handleLine(text); },
+                    Qt::QueuedConnection);
+            }
+        }
+        QMetaObject::invokeMethod(console, &HeadlessConsole::endInput, Qt::QueuedConnection);
+    });
+    reader->start();
+}

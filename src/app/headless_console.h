@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QVector>
+
+#include <cstdio>
+
+namespace engine::headless {
+class HeadlessBrowser;
+class HeadlessEngine;
+} // namespace engine::headless
+
+// The scripting console: plays the main page. Each input line is one request
+// text sent through "ClientRequest"; answers and the host's events to the main
+// page come out as JSON lines. At the end of input, once nothing on the host
+// side still holds an unanswered request (or the settle time ran out), every
+// unanswered request is reported as "none" and finished(0) is emitted.
+class HeadlessConsole : public QObject {
+    Q_OBJECT
+public:
+    HeadlessConsole(engine::headless::HeadlessEngine* engine, std::FILE* out, QObject* parent = nullptr);
+
+    void setSettleTimeout(int ms) { m_settleTimeoutMs = ms; }
+    int requestCount() const { return m_answered.size(); }
+
+public slots:
+    void handleLine(const QString& text);
+    // End of input (or the client asked to quit): settle, report, finish.
+    void endInput();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void registerCallbacks(engine::headless::HeadlessBrowser* browser);
+    void settle();
+    void writeLine(const QByteArray& line);
+
+    engine::headless::HeadlessEngine* m_engine;
+    std::FILE* m_out;
+    QVector<bool> m_answered;
+    bool m_ended = false;
+    int m_settleTimeoutMs = 30000;
+};
+
+// Reads standard input line by line on its own thread; the thread is left to
+// the process's end, since a blocked read cannot be interrupted portably.
+void startStdinReader(HeadlessConsole* console);

@@ -1,0 +1,179 @@
+#include "window/window.h"
+
+#include "window/package/package_extractor.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+
+namespace {
+constexpr int kWidth = 1160;
+constexpr int kHeight = 720;
+} // namespace
+
+QString Window::startAddress()
+{
+    return QStringLiteral("http://app.tessavine.local/local/tessavine/client.html");
+}
+
+QString Window::windowTitleText()
+{
+    return QStringLiteral("Tessavine电竞");
+}
+
+Window::Window(const WindowServices& services)
+    : QWidget(nullptr)
+    , m_services(services)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(windowTitleText());
+    unpackProfiles();
+
+    resize(kWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
+    setWindowOpacity(1.0);
+    setAttribute(Qt::WA_MouseTracking);
+
+    client()->setPageKey(startAddress());
+    client()->setStartupUrl(startAddress());
+    m_mainView = m_services.views->createView(this);
+    m_mainView->resize(kWidth, kHeight);
+    m_mainView->navigateTo(QUrl(startAddress()));
+    setMinimumSize(kWidth, kHeight);
+
+    connect(m_mainView, &engine::View::jsMessage, this, &Window::onJsMessage);
+    installEventFilter(this);
+
+    m_loginTimer.setSingleShot(true);
+    m_loginTimer.setInterval(1000);
+    connect(&m_loginTimer, &QTimer::timeout, this, &Window::LoginWindow);
+    registerWindowCommands();
+}
+
+Window::~Window()
+{
+    for (const QPointer<PopWidget>& popup : qAsConst(m_popupViews)) {
+        if (popup)
+            popup->deleteLater();
+    }
+}
+
+QString Window::themeFolder() const
+{
+    return m_services.appFolder + QStringLiteral("theme");
+}
+
+QString Window::pageFolder() const
+{
+    const QString address = startAddress();
+    const QString local = QStringLiteral("/local/");
+    QString page = address.mid(address.indexOf(local) + local.size());
+    page.remove(QRegularExpression(QStringLiteral("/[^/]*.html")));
+    return themeFolder() + QLatin1Char('/') + page;
+}
+
+void Window::unpackProfiles()
+{
+    if (m_services.tempFolder.isEmpty() || !QFileInfo(m_services.tempFolder).isDir())
+        return;
+    package::ExtractOptions options;
+    options.variant = package::Variant::Theme;
+    options.source = m_services.appFolder + QStringLiteral("theme.dat");
+    options.targetBase = QDir::toNativeSeparators(m_services.tempFolder);
+    const package::ExtractResult result = package::extract(options);
+    if (!result.ok)
+        qDebug("profile package not unpacked: %s", qPrintable(result.error));
+}
+
+void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const bool isCommand = error.error == QJsonParseError::NoError && document.isObject()
+        && document.object().contains(QLatin1String("FuncName"));
+    const QString funcName = isCommand ? commandArgument(document.object(), QStringLiteral("FuncName")) : QString();
+
+    // The two text commands match anywhere in a raw text, but a command object
+    // naming another command is that command, whatever its members contain.
+    const QString maximise = QStringLiteral("maxsizeWindow");
+    const QString restore = QStringLiteral("restoreWindow");
+    if (!isCommand || funcName == maximise || funcName == restore) {
+        QWidget* target = client()->topWindow();
+        if (text.contains(maximise)) {
+            if (target && QGuiApplication::primaryScreen()) {
+                m_savedGeometry = target->geometry();
+                target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            }
+            return;
+        }
+        if (text.contains(restore)) {
+            if (target)
+                target->setGeometry(m_savedGeometry);
+            return;
+        }
+    }
+    if (!isCommand)
+        return;
+    qDebug("funcname====%s", qPrintable(funcName));
+    dofunc(funcName, document.object(), std::move(callback));
+}
+
+void Window::dofunc(const QString& funcname, const QJsonObject& args, engine::QueryCallbackPtr callback)
+{
+    m_dispatcher.dispatch(funcname, args, Reply(std::move(callback)));
+}
+
+void Window::onHostEvent(const QString& name, const QVariantList& args)
+{
+    client()->pushHostEvent(name, args);
+}
+
+void Window::LoginWindow()
+{
+    show();
+}
+
+void Window::oncloseApp()
+{
+    emit writeModifiedFiles();
+    emit quitRequested();
+}
+
+void Window::onCurrentPropChanged(int propIndex, int proMode)
+{
+    client()->PushCurrentProp(propIndex, proMode);
+}
+
+void Window::showMouseConf()
+{
+    client()->PushSwitchVirtualDevice();
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    if (m_mainView)
+        m_mainView->resize(event->size());
+    QWidget::resizeEvent(event);
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    hide();
+    event->ignore();
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::WindowActivate) {
+        client()->setListener(m_mainView);
+        client()->setTopWindow(this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

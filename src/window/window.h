@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/browser_client.h"
+#include "engine/view.h"
+#include "window/command_dispatcher.h"
+#include "window/pop_widget.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+class KeyboardLayout;
+
+// What the window works with, chosen by the composition root.
+struct WindowServices {
+    engine::BrowserClient* client = nullptr;
+    engine::ViewFactory* views = nullptr;
+    KeyboardLayout* keyboard = nullptr;
+    QString appFolder; // the application folder, ending in "/"
+    QString tempFolder; // where the profile package is unpacked; empty: not unpacked
+};
+
+// The client's one main window: the main view, the pop-up views, and the page
+// command dispatcher with the window-level commands. Command families plug
+// into dispatcher(); their host events come in through onHostEvent.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    static QString startAddress();
+    // The title the instance channel looks for when it activates a running client.
+    static QString windowTitleText();
+
+    explicit Window(const WindowServices& services);
+    ~Window() override;
+
+    CommandDispatcher& dispatcher() { return m_dispatcher; }
+    engine::View* mainView() const { return m_mainView; }
+    engine::BrowserClient* client() const { return m_services.client; }
+    QString themeFolder() const;
+    QString pageFolder() const;
+    QMap<QString, QPointer<PopWidget>> popupViews() const { return m_popupViews; }
+    PopWidget* currentPopup() const { return m_currentPopup; }
+    QRect savedGeometry() const { return m_savedGeometry; }
+
+signals:
+    // Asks the file family to write the page files changed since the last write.
+    void writeModifiedFiles();
+    // Asks the application to end.
+    void quitRequested();
+
+public slots:
+    void onJsMessage(const QString& text, engine::QueryCallbackPtr callback);
+    void dofunc(const QString& funcname, const QJsonObject& args, engine::QueryCallbackPtr callback);
+    // A command family's host event, sent to the pages it is meant for.
+    void onHostEvent(const QString& name, const QVariantList& args);
+    void LoginWindow();
+    void onshowWidget() { show(); }
+    void oncloseApp();
+    void onCurrentPropChanged(int propIndex, int proMode);
+    void showMouseConf();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void registerWindowCommands();
+    void unpackProfiles();
+    void setCurrentPopup(PopWidget* popup) { m_currentPopup = popup; }
+
+    void loginMain(const QJsonObject& request);
+    void loadUrl(const QJsonObject& request);
+    void openView(const QJsonObject& request);
+    void closeView();
+
+    WindowServices m_services;
+    CommandDispatcher m_dispatcher;
+    engine::View* m_mainView = nullptr;
+    QMap<QString, QPointer<PopWidget>> m_popupViews;
+    QPointer<PopWidget> m_currentPopup;
+    QRect m_savedGeometry;
+    QTimer m_loginTimer;
+};
