@@ -23,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lzmaraw::Limits limits;
     limits.maxOutput = 16 << 20;
     limits.maxDecoderMemory = 16 << 20;
-    const auto body = package::unpackBody(bytes, limits);
+    // Mutations nearly always break the digest; for inputs whose first byte is
+    // odd, seal it again so the decoder and the body reader get fuzzed too.
+    QByteArray file = bytes;
+    if (size > size_t(package::BodyOffset) && (data[0] & 1))
+        package::sealDigest(file);
+    const auto body = package::unpackBody(file, limits);
     if (!body)
         return 0;
 #else

@@ -43,6 +43,10 @@ int main(int argc, char** argv)
         const auto file = package::packBody(serialized, 1);
         ok = ok && file && write(out.filePath(QStringLiteral("package_body/seed%1").arg(n)), serialized)
             && write(out.filePath(QStringLiteral("package/seed%1.dat").arg(n)), *file);
+        // An odd first byte asks the fuzz target to re-seal the digest after mutation.
+        QByteArray resealed = *file;
+        resealed[0] = 'U';
+        ok = ok && write(out.filePath(QStringLiteral("package/seed%1-resealed.dat").arg(n)), resealed);
         ++n;
     }
     if (!ok)
