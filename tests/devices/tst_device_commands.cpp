@@ -286,32 +286,45 @@ private slots:
 
     void choosesLibraryAndLab_data()
     {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("libraryOption");
+        QTest::addColumn<QString>("labOption");
         QTest::addColumn<QString>("environmentLibrary");
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("labPath");
-        QTest::newRow("defaults") << QStringList {} << QString() << "/app/libUsbInterface.so"
-                                  << "/app/lab/default-lab.json";
-        QTest::newRow("environment") << QStringList {} << "/x/libOther.so"
+        QTest::newRow("defaults beside the executable") << ""
+                                                        << ""
+                                                        << ""
+                                                        << "/app/libUsbInterface.so"
+                                                        << "/app/lab/default-lab.json";
+        QTest::newRow("environment") << ""
+                                     << ""
+                                     << "/x/libOther.so"
                                      << "/x/libOther.so"
                                      << "/app/lab/default-lab.json";
-        QTest::newRow("options win") << strings({ "--device-library", "/y/lib.so", "--lab=/l/lab.json" })
+        QTest::newRow("options win") << "/y/lib.so"
+                                     << "/l/lab.json"
                                      << "/x/libOther.so"
                                      << "/y/lib.so"
                                      << "/l/lab.json";
+        QTest::newRow("relative lab is made absolute")
+            << ""
+            << "lab.json"
+            << ""
+            << "/app/libUsbInterface.so" << QDir::current().filePath(QStringLiteral("lab.json"));
     }
 
     void choosesLibraryAndLab()
     {
-        QFETCH(QStringList, arguments);
+        QFETCH(QString, libraryOption);
+        QFETCH(QString, labOption);
         QFETCH(QString, environmentLibrary);
         QFETCH(QString, library);
         QFETCH(QString, labPath);
         QProcessEnvironment environment;
         if (!environmentLibrary.isEmpty())
             environment.insert(QStringLiteral("TESSAVINE_DEVICE_LIBRARY"), environmentLibrary);
-        const DeviceLibraryChoice choice = chooseDeviceLibrary(
-            QStringList { QStringLiteral("tessavine") } + arguments, environment, QStringLiteral("/app"));
+        const DeviceLibraryChoice choice
+            = chooseDeviceLibrary(libraryOption, labOption, environment, QStringLiteral("/app"));
         QCOMPARE(choice.libraryPath, library);
         QCOMPARE(choice.labPath, labPath);
     }
