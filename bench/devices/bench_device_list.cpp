@@ -32,6 +32,15 @@ void ListAndReply(benchmark::State& state)
     state.counters["devices"] = double(commands.deviceMap().devices().size());
 }
 
+// The listing alone, without the JSON reply, to tell where the time goes.
+void ListOnly(benchmark::State& state)
+{
+    DeviceMap map;
+    DeviceFunctions functions(g_library, &map);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(functions.ListDevices());
+}
+
 void BareTableLoop(benchmark::State& state)
 {
     devices_handler library(g_library);
@@ -84,6 +93,7 @@ int main(int argc, char** argv)
     qputenv("TESSAVINE_LAB", QFile::encodeName(lab.fileName()));
 
     benchmark::RegisterBenchmark("BareTableLoop", BareTableLoop);
+    benchmark::RegisterBenchmark("ListOnly", ListOnly);
     benchmark::RegisterBenchmark("ListAndReply", ListAndReply);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
