@@ -284,6 +284,26 @@ private slots:
         QCOMPARE(updateStates(events).count(QStringLiteral("5")), 1);
     }
 
+    void destroyingWaitsForTheRunningUpdate()
+    {
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        QSemaphore release;
+        sleeper->onWait = [&](int ms) {
+            if (ms == 10000)
+                release.acquire();
+        };
+        auto commands = std::make_unique<DeviceCommands>(LabFixture::libraryPath(), sleeper);
+        Reply reply;
+        commands->GetDevicesList({}, reply.fn());
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        writeFile(file, makeFirmwareImage(sampleFirmwareData(100, 5)));
+        commands->ExecuteUpdateFirmware(request(m_key, file), reply.fn());
+        release.release();
+        commands.reset(); // returns once the update thread has ended, without events being processed
+        QCOMPARE(labState(lab).updateLog.last(), QStringLiteral("finish"));
+    }
+
     void choosesLibraryAndLab_data()
     {
         QTest::addColumn<QString>("libraryOption");
