@@ -4,6 +4,7 @@
 #include "device_table_layout.h"
 #include "lab_operations.h"
 #include "lab_store.h"
+#include "real_devices.h"
 #include "usbinterface.h"
 
 #include <QFileInfo>
@@ -85,7 +86,15 @@ int dcDevices(uint8_t* table42102, const uint16_t* filter40)
     if (!table42102)
         return 0;
     return withLab([&](const Lab& lab, const LabState& state) {
-        return labops::fillDeviceTable(lab, state, table42102, filter40);
+        if (!lab.realDevices)
+            return labops::fillDeviceTable(lab, state, table42102, filter40);
+        Lab all = lab;
+        LabState allStates = state;
+        for (const LabDevice& d : realDevices()) {
+            all.devices.append(d);
+            allStates.devices.insert(d.id, initialDeviceState(d));
+        }
+        return labops::fillDeviceTable(all, allStates, table42102, filter40);
     });
 }
 

@@ -298,7 +298,11 @@ std::optional<Lab> parseLab(const QByteArray& json, QString* error)
         p.fail(QStringLiteral("(file)"), QStringLiteral("not a JSON object"));
     } else if (!doc.object().value(QLatin1String("devices")).isArray()) {
         p.fail(QStringLiteral("devices"), QStringLiteral("missing or not an array"));
+    } else if (doc.object().contains(QLatin1String("realDevices"))
+        && !doc.object().value(QLatin1String("realDevices")).isBool()) {
+        p.fail(QStringLiteral("realDevices"), QStringLiteral("not true or false"));
     } else {
+        lab.realDevices = doc.object().value(QLatin1String("realDevices")).toBool();
         const QJsonArray devices = doc.object().value(QLatin1String("devices")).toArray();
         for (int i = 0; i < devices.size(); ++i) {
             LabDevice d;

@@ -37,6 +37,8 @@ struct LabDevice {
 
 struct Lab {
     QVector<LabDevice> devices;
+    // Also list the attached devices of vendor 0x258A (through hidapi).
+    bool realDevices = false;
 
     const LabDevice* find(const QString& id) const;
 };

@@ -90,7 +90,8 @@ void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
     auto* updater = new update_firmware(thread, member(request, "Version"), member(request, "FilePath"), context);
     connect(updater, &update_firmware::updateState, this,
         [this](const QString& text) { emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { text }); });
-    connect(updater, &update_firmware::finished, thread, &QThread::quit);
+    // Direct: the GUI thread may be blocked waiting for this thread (see the destructor).
+    connect(updater, &update_firmware::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, updater, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_firmwareThread = thread;

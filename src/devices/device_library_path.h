@@ -2,16 +2,17 @@
 
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 // Which device library the client loads and which lab it simulates.
 struct DeviceLibraryChoice {
-    QString libraryPath; // "--device-library PATH", else TESSAVINE_DEVICE_LIBRARY, else appDir/libUsbInterface.so
-    QString labPath; // "--lab FILE", else TESSAVINE_LAB, else appDir/lab/default-lab.json
+    QString libraryPath; // --device-library, else TESSAVINE_DEVICE_LIBRARY, else executableDir/libUsbInterface.so
+    QString labPath; // --lab, else TESSAVINE_LAB, else executableDir/lab/default-lab.json; always absolute
 };
 
-DeviceLibraryChoice chooseDeviceLibrary(
-    const QStringList& arguments, const QProcessEnvironment& environment, const QString& appDir);
+// libraryOption and labOption are the values of "--device-library" and "--lab"
+// (empty when not given).
+DeviceLibraryChoice chooseDeviceLibrary(const QString& libraryOption, const QString& labOption,
+    const QProcessEnvironment& environment, const QString& executableDir);
 
 // Tells our lab library (which reads TESSAVINE_LAB) which lab to simulate;
 // call before the first library call. Other libraries ignore it.

@@ -4,27 +4,28 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace {
 
-// Bytes up to the first NUL within [offset, offset + width).
-QByteArray textAt(const QByteArray& entry, std::size_t offset, std::size_t width)
+// Text of the bytes up to the first NUL within width.
+QString textAt(const char* field, std::size_t width)
 {
-    const QByteArray field = entry.mid(int(offset), int(width));
-    const int nul = field.indexOf('\0');
-    return nul < 0 ? field : field.left(nul);
+    const void* nul = std::memchr(field, 0, width);
+    return QString::fromUtf8(field, int(nul ? static_cast<const char*>(nul) - field : std::ptrdiff_t(width)));
 }
 
-QString pathAt(const QByteArray& entry)
+QString pathAt(const char* entry)
 {
-    const QByteArray field = entry.mid(int(devtable::PathOffset), int(devtable::PathSize));
-    QString path;
-    for (int i = 0; i + 1 < field.size(); i += 2) {
-        const char16_t unit = char16_t(quint8(field.at(i)) | (quint8(field.at(i + 1)) << 8));
-        if (!unit)
+    const auto* field = reinterpret_cast<const uchar*>(entry + devtable::PathOffset);
+    char16_t units[devtable::PathSize / 2];
+    int n = 0;
+    for (; n < int(devtable::PathSize / 2); ++n) {
+        units[n] = char16_t(field[2 * n] | (field[2 * n + 1] << 8));
+        if (!units[n])
             break;
-        path.append(QChar(unit));
     }
-    return path;
+    return QString::fromUtf16(units, n);
 }
 
 bool isExcluded(const QString& upperPath)
@@ -51,8 +52,7 @@ DeviceMapData devicesFromTable(const QByteArray& table)
 
     static const QRegularExpression thirdKind(QStringLiteral("vid_([^&#]*)&pid_([^&#]*).*&col([^&#]*)"));
     for (std::size_t i = 0; i < count; ++i) {
-        const QByteArray entry
-            = table.mid(int(devtable::EntriesOffset + i * devtable::EntrySize), int(devtable::EntrySize));
+        const char* entry = table.constData() + devtable::EntriesOffset + i * devtable::EntrySize;
         const QString path = pathAt(entry);
         QJsonObject device;
 
@@ -63,14 +63,13 @@ DeviceMapData devicesFromTable(const QByteArray& table)
             break;
         }
         if (path.contains(QLatin1String("col02"))) {
-            const QByteArray identity = entry.mid(int(devtable::IdentityOffset), int(devtable::IdentitySize));
-            const QString version = QString::fromUtf8(textAt(identity, 0, 14));
+            const char* identity = entry + devtable::IdentityOffset;
+            const QString version = textAt(identity, 14);
             device.insert(QStringLiteral("DevicePath"), path);
-            device.insert(
-                QStringLiteral("Sn"), QString::fromUtf8(textAt(entry, devtable::SerialOffset, devtable::SerialSize)));
+            device.insert(QStringLiteral("Sn"), textAt(entry + devtable::SerialOffset, devtable::SerialSize));
             device.insert(QStringLiteral("Version"), version);
-            device.insert(QStringLiteral("LastVersionNum"), QString::fromUtf8(textAt(identity, 15, 2)));
-            device.insert(QStringLiteral("KRVersion"), QString::fromUtf8(textAt(identity, 0, 3)));
+            device.insert(QStringLiteral("LastVersionNum"), textAt(identity + 15, 2));
+            device.insert(QStringLiteral("KRVersion"), textAt(identity, 3));
             devices.insert(version, device);
             continue;
         }

@@ -284,34 +284,67 @@ private slots:
         QCOMPARE(updateStates(events).count(QStringLiteral("5")), 1);
     }
 
+    void destroyingWaitsForTheRunningUpdate()
+    {
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        QSemaphore release;
+        sleeper->onWait = [&](int ms) {
+            if (ms == 10000)
+                release.acquire();
+        };
+        auto commands = std::make_unique<DeviceCommands>(LabFixture::libraryPath(), sleeper);
+        Reply reply;
+        commands->GetDevicesList({}, reply.fn());
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        writeFile(file, makeFirmwareImage(sampleFirmwareData(100, 5)));
+        commands->ExecuteUpdateFirmware(request(m_key, file), reply.fn());
+        release.release();
+        commands.reset(); // returns once the update thread has ended, without events being processed
+        QCOMPARE(labState(lab).updateLog.last(), QStringLiteral("finish"));
+    }
+
     void choosesLibraryAndLab_data()
     {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("libraryOption");
+        QTest::addColumn<QString>("labOption");
         QTest::addColumn<QString>("environmentLibrary");
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("labPath");
-        QTest::newRow("defaults") << QStringList {} << QString() << "/app/libUsbInterface.so"
-                                  << "/app/lab/default-lab.json";
-        QTest::newRow("environment") << QStringList {} << "/x/libOther.so"
+        QTest::newRow("defaults beside the executable") << ""
+                                                        << ""
+                                                        << ""
+                                                        << "/app/libUsbInterface.so"
+                                                        << "/app/lab/default-lab.json";
+        QTest::newRow("environment") << ""
+                                     << ""
+                                     << "/x/libOther.so"
                                      << "/x/libOther.so"
                                      << "/app/lab/default-lab.json";
-        QTest::newRow("options win") << strings({ "--device-library", "/y/lib.so", "--lab=/l/lab.json" })
+        QTest::newRow("options win") << "/y/lib.so"
+                                     << "/l/lab.json"
                                      << "/x/libOther.so"
                                      << "/y/lib.so"
                                      << "/l/lab.json";
+        QTest::newRow("relative lab is made absolute")
+            << ""
+            << "lab.json"
+            << ""
+            << "/app/libUsbInterface.so" << QDir::current().filePath(QStringLiteral("lab.json"));
     }
 
     void choosesLibraryAndLab()
     {
-        QFETCH(QStringList, arguments);
+        QFETCH(QString, libraryOption);
+        QFETCH(QString, labOption);
         QFETCH(QString, environmentLibrary);
         QFETCH(QString, library);
         QFETCH(QString, labPath);
         QProcessEnvironment environment;
         if (!environmentLibrary.isEmpty())
             environment.insert(QStringLiteral("TESSAVINE_DEVICE_LIBRARY"), environmentLibrary);
-        const DeviceLibraryChoice choice = chooseDeviceLibrary(
-            QStringList { QStringLiteral("tessavine") } + arguments, environment, QStringLiteral("/app"));
+        const DeviceLibraryChoice choice
+            = chooseDeviceLibrary(libraryOption, labOption, environment, QStringLiteral("/app"));
         QCOMPARE(choice.libraryPath, library);
         QCOMPARE(choice.labPath, labPath);
     }

@@ -62,6 +62,38 @@ private slots:
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(events.at(0).at(1).toList(), QVariantList { 1 });
     }
+
+    // The bundled lab and sample image: the older mouse updates to version "11".
+    void defaultLabUpdatesItsOlderDevice()
+    {
+        LabFixture lab;
+        const QDir bin(qEnvironmentVariable("TESSAVINE_BIN_DIR"));
+        QFile::remove(lab.labPath());
+        QVERIFY(QFile::copy(bin.filePath(QStringLiteral("lab/default-lab.json")), lab.labPath()));
+        const QString image = lab.path(QStringLiteral("firmware.bin"));
+        QVERIFY(QFile::copy(bin.filePath(QStringLiteral("lab/sample-firmware.bin")), image));
+        QCOMPARE(tool("tessavine-lab", { QStringLiteral("--lab"), lab.labPath(), QStringLiteral("check") }), 0);
+
+        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        QSignalSpy events(&commands, &DeviceCommands::hostEvent);
+        QString list;
+        const auto reply = [&list](bool, const QString& text) { list = text; };
+        commands.GetDevicesList({}, reply);
+        QCOMPARE(commands.deviceMap().devices().keys(),
+            QStringList({ QStringLiteral("TSV-KEYBD-K200"), QStringLiteral("TSV-MOUSE-M050"),
+                QStringLiteral("TSV-MOUSE-M100") }));
+        QCOMPARE(commands.deviceMap().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
+            QJsonValue(QStringLiteral("10")));
+
+        commands.ExecuteUpdateFirmware(QJsonObject { { QStringLiteral("Version"), QStringLiteral("TSV-MOUSE-M050") },
+                                           { QStringLiteral("FilePath"), image } },
+            reply);
+        QTRY_VERIFY(!commands.updatingFirmware());
+        QTRY_COMPARE(events.last().at(1).toList(), QVariantList { QStringLiteral("100") });
+        commands.GetDevicesList({}, reply);
+        QCOMPARE(commands.deviceMap().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
+            QJsonValue(QStringLiteral("11")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceLabSystem)

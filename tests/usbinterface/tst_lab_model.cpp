@@ -84,6 +84,7 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{devices") << "(file): not JSON";
         QTest::newRow("array") << QByteArray("[]") << "(file): not a JSON object";
         QTest::newRow("no devices") << QByteArray("{}") << "devices: missing";
+        QTest::newRow("realDevices not bool") << QByteArray("{\"realDevices\":1,\"devices\":[]}") << "realDevices:";
         QTest::newRow("device not object") << QByteArray("{\"devices\":[3]}") << "devices[0]: not an object";
         QTest::newRow("repeated id") << QJsonDocument(
             QJsonObject { { QStringLiteral("devices"), QJsonArray { saneDevice(), saneDevice() } } })

@@ -230,6 +230,26 @@ private slots:
         QCOMPARE(tableCount(l), 0);
     }
 
+    // Real devices come only from hidapi; the lab's own devices stay listed and
+    // nothing can be written to a real device's path.
+    void realDevicesAreListedBesideTheLab()
+    {
+        LabFixture lab;
+        lab.writeRaw(QJsonDocument(QJsonObject { { QStringLiteral("realDevices"), true },
+                                       { QStringLiteral("devices"), QJsonArray { LabFixture::mouse() } } })
+                         .toJson());
+        Library l;
+        QByteArray table;
+        const int n = tableCount(l, &table);
+        QVERIFY(n >= 1);
+        for (int i = 1; i < n; ++i) {
+            const QString path = QString::fromUtf16(
+                reinterpret_cast<const char16_t*>(table.constData() + 2 + i * int(devtable::EntrySize) + 1085));
+            QVERIFY(path.contains(QLatin1String("#real&")));
+            QVERIFY(!writeMemory(l, path, 0, QByteArray(1, 'a')));
+        }
+    }
+
     void badLabListsNothing()
     {
         LabFixture lab;
