@@ -40,6 +40,7 @@ public:
     bool sendKeyLighting(const QString& version, QStringView joinedItems);
 
     DeviceOperations& deviceFunctions() { return m_operations; }
+    // The device key of the latest assignment; read it on the encoder thread or after its result arrived.
     QString currentVersion() const { return m_currentVersion; }
 
 public slots:

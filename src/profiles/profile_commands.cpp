@@ -1,5 +1,6 @@
 #include "profiles/profile_commands.h"
 
+#include "devices/device_operations.h"
 #include "platform/notifier.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/drive_resources.h"
@@ -36,6 +37,18 @@ ProfileCommands::ProfileCommands(device_data_handler& handler, Notifier& notifie
         &m_handler, &device_data_handler::SigShowMessage, this,
         [this](const QString& message) { m_notifier.showMessage(QStringLiteral("云驱动"), message); },
         Qt::QueuedConnection);
+}
+
+void ProfileCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
+{
+    const bool ok = m_handler.deviceFunctions().ResetDevice(member(request, "Version"));
+    reply(ok, ok ? QStringLiteral("RestDevice success") : QStringLiteral("RestDevice failed"));
+}
+
+void ProfileCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
+{
+    const bool ok = m_handler.deviceFunctions().ResetButtonData(member(request, "Version"));
+    reply(ok, ok ? QStringLiteral("RestButtonData success") : QStringLiteral("RestButtonData failed"));
 }
 
 void ProfileCommands::CustomButton(const QJsonObject& request, ReplyFn reply)
