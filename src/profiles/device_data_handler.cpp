@@ -29,10 +29,7 @@ bool device_data_handler::loadFunctionMap(const QString& path)
         return false;
     const QString version = FunctionMap::versionOf(bytes);
     qDebug() << "function map version" << version;
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    m_functionMaps.insert(version, text);
+    m_functionMaps.insert(version, QString::fromUtf8(bytes));
     return true;
 }
 
