@@ -58,6 +58,8 @@ private:
     DeviceOperations& m_operations;
     QMap<QString, QString> m_functionMaps;
     FunctionMap m_functionMap;
+    QString m_parsedText;
+    bool m_parsedOnce = false;
     QString m_currentVersion;
     KeyLighting m_lighting;
 };

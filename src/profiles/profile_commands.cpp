@@ -82,9 +82,12 @@ void ProfileCommands::WriteDeviceSn(const QJsonObject& request, ReplyFn reply)
 
 QString ProfileCommands::cleanLightingData(const QString& data)
 {
-    QString text = data.mid(2);
-    text.chop(2);
-    text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    if (data.size() <= 4)
+        return QString();
+    QString text = data.mid(2, data.size() - 4);
+    // Key names and colours hold no backslash, so the replace is rarely needed.
+    if (text.contains(QLatin1Char('\\')))
+        text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
     return text;
 }
 
