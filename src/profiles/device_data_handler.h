@@ -23,7 +23,8 @@ public:
     device_data_handler(QThread* thread, DeviceOperations& operations);
 
     // Registers the function map at path (a file or ":/drive/D2.0") under its
-    // Version; false when it cannot be read or does not parse.
+    // Version; false when it cannot be read or does not parse. Call it before the
+    // first assignment is queued: the encoder thread reads the registry unlocked.
     bool loadFunctionMap(const QString& path);
 
     // Encodes and writes one assignment, then asks for its message; encoder thread.
