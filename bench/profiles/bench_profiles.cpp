@@ -3,7 +3,9 @@
 // - lighting: page request parse + cleaning + frame encoding, against the JSON
 //   parse of the same request plus a 1024-byte memcpy;
 // - assignment: the GUI thread's share of one CustomButton (queue it, keep the
-//   reply), against a bare queued call to an object on another thread.
+//   reply), against a bare queued call to an object on another thread;
+// - burst: 1,000 CustomButton requests answered in order, against 1,000 bare
+//   queued round trips to another thread.
 #include "devices/device_operations.h"
 #include "platform/fake/fake_notifier.h"
 #include "profiles/device_data_handler.h"
@@ -11,6 +13,7 @@
 #include "profiles/profile_commands.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,6 +104,19 @@ public slots:
     }
 };
 
+// Answers every call at once, as an encoder that did no work would.
+class Echo : public QObject {
+    Q_OBJECT
+public slots:
+    void take(const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+        const QString& f, const QString& g, const QString& h, const QString& i)
+    {
+        emit done(!QString(a + b + c + d + e + f + g + h + i).isEmpty());
+    }
+signals:
+    void done(bool ok);
+};
+
 class Source : public QObject {
     Q_OBJECT
 signals:
@@ -154,6 +170,63 @@ void BM_AssignmentCustomButton(benchmark::State& state)
     }
 }
 
+constexpr int kBurst = 1000;
+
+// A burst of calls through a bare queued round trip, until every answer is back.
+void BM_BurstBaseline(benchmark::State& state)
+{
+    QThread thread;
+    Echo echo;
+    Source source;
+    echo.moveToThread(&thread);
+    int answered = 0;
+    QObject::connect(&source, &Source::send, &echo, &Echo::take, Qt::QueuedConnection);
+    QObject::connect(
+        &echo, &Echo::done, &source, [&answered](bool) { ++answered; }, Qt::QueuedConnection);
+    thread.start();
+    const QJsonObject request = assignmentRequest();
+    const auto text = [&request](const char* name) { return request.value(QLatin1String(name)).toString(); };
+    for (auto _ : state) {
+        answered = 0;
+        for (int i = 0; i < kBurst; ++i)
+            emit source.send(text("Version"), text("TaskIndex"), text("Mode"), text("Task"), text("TaskType"),
+                text("PlayCount"), text("PlayDelay"), text("PlayType"), text("PointTo"));
+        while (answered < kBurst)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    thread.quit();
+    thread.wait();
+}
+
+// The same burst as CustomButton requests: encoded, written (to a null device) and answered in order.
+void BM_BurstCustomButton(benchmark::State& state)
+{
+    NullDeviceOperations operations;
+    FakeNotifier notifier;
+    QThread thread;
+    {
+        device_data_handler handler(&thread, operations);
+        handler.loadFunctionMap(QStringLiteral(":/drive/D2.0"));
+        ProfileCommands commands(handler, notifier);
+        const QJsonObject request = assignmentRequest();
+        for (auto _ : state) {
+            int answered = 0;
+            bool inOrder = true;
+            for (int i = 0; i < kBurst; ++i)
+                commands.CustomButton(request, [&answered, &inOrder, i](bool, const QString&) {
+                    inOrder = inOrder && answered == i;
+                    ++answered;
+                });
+            while (answered < kBurst)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!inOrder)
+                state.SkipWithError("answers out of order");
+        }
+        thread.quit();
+        thread.wait();
+    }
+}
+
 // Collects each run's time per iteration so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -162,11 +235,13 @@ public:
         for (const Run& run : runs) {
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
             cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            units[run.benchmark_name()] = benchmark::GetTimeUnitString(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
     std::map<std::string, double> cpuTimes;
+    std::map<std::string, std::string> units;
 };
 
 } // namespace
@@ -177,6 +252,8 @@ BENCHMARK(BM_LightingEncodeOnly);
 // A fixed count: the results queue up on the GUI thread, which this loop never drains.
 BENCHMARK(BM_AssignmentBaseline)->Iterations(20000);
 BENCHMARK(BM_AssignmentCustomButton)->Iterations(20000);
+BENCHMARK(BM_BurstBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstCustomButton)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -191,12 +268,13 @@ int main(int argc, char** argv)
             return;
         const double mCpu = reporter.cpuTimes[measured];
         const double bCpu = reporter.cpuTimes[baseline];
-        std::printf("%s / %s = %.2f real, %.2f cpu (%+.0f ns cpu per call over the baseline)\n", measured, baseline,
-            m->second / b->second, bCpu > 0 ? mCpu / bCpu : 0.0, mCpu - bCpu);
+        std::printf("%s / %s = %.2f real, %.2f cpu (%+.1f %s cpu per call over the baseline)\n", measured, baseline,
+            m->second / b->second, bCpu > 0 ? mCpu / bCpu : 0.0, mCpu - bCpu, reporter.units[measured].c_str());
     };
     ratio("BM_LightingRequest", "BM_LightingBaseline");
     ratio("BM_LightingEncodeOnly", "BM_LightingBaseline");
     ratio("BM_AssignmentCustomButton/iterations:20000", "BM_AssignmentBaseline/iterations:20000");
+    ratio("BM_BurstCustomButton", "BM_BurstBaseline");
     benchmark::Shutdown();
     return 0;
 }

@@ -29,10 +29,7 @@ bool device_data_handler::loadFunctionMap(const QString& path)
         return false;
     const QString version = FunctionMap::versionOf(bytes);
     qDebug() << "function map version" << version;
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    m_functionMaps.insert(version, text);
+    m_functionMaps.insert(version, QString::fromUtf8(bytes));
     return true;
 }
 
@@ -49,7 +46,15 @@ bool device_data_handler::writeAssignment(const QString& Version, const QString&
     const QString& PlayType, const QString& PointTo)
 {
     m_currentVersion = Version;
-    if (!m_functionMap.parse(m_functionMaps.value(QStringLiteral("D2.0")).toUtf8()))
+    // The registered text never changes after start-up, so the parsed document is
+    // reused while the text is the one it was parsed from.
+    const QString text = m_functionMaps.value(QStringLiteral("D2.0"));
+    if (!m_parsedOnce || text != m_parsedText) {
+        m_functionMap.parse(text.toUtf8());
+        m_parsedText = text;
+        m_parsedOnce = true;
+    }
+    if (!m_functionMap.isLoaded())
         return false;
 
     const assignment::Record record = assignment::buildRecord(

@@ -23,7 +23,8 @@ public:
     device_data_handler(QThread* thread, DeviceOperations& operations);
 
     // Registers the function map at path (a file or ":/drive/D2.0") under its
-    // Version; false when it cannot be read or does not parse.
+    // Version; false when it cannot be read or does not parse. Call it before the
+    // first assignment is queued: the encoder thread reads the registry unlocked.
     bool loadFunctionMap(const QString& path);
 
     // Encodes and writes one assignment, then asks for its message; encoder thread.
@@ -40,6 +41,7 @@ public:
     bool sendKeyLighting(const QString& version, QStringView joinedItems);
 
     DeviceOperations& deviceFunctions() { return m_operations; }
+    // The device key of the latest assignment; read it on the encoder thread or after its result arrived.
     QString currentVersion() const { return m_currentVersion; }
 
 public slots:
@@ -57,6 +59,8 @@ private:
     DeviceOperations& m_operations;
     QMap<QString, QString> m_functionMaps;
     FunctionMap m_functionMap;
+    QString m_parsedText;
+    bool m_parsedOnce = false;
     QString m_currentVersion;
     KeyLighting m_lighting;
 };

@@ -28,12 +28,4 @@ QByteArray readResource(const QString& name)
     return file.readAll();
 }
 
-QString readResourceText(const QString& name)
-{
-    QString text = QString::fromUtf8(readResource(name));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
 } // namespace drive

@@ -13,7 +13,4 @@ void initResources();
 // tries to leave the folder.
 QByteArray readResource(const QString& name);
 
-// The same decoded as UTF-8 (a leading byte-order mark is dropped).
-QString readResourceText(const QString& name);
-
 } // namespace drive

@@ -1,5 +1,6 @@
 #include "profiles/profile_commands.h"
 
+#include "devices/device_operations.h"
 #include "platform/notifier.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/drive_resources.h"
@@ -38,6 +39,18 @@ ProfileCommands::ProfileCommands(device_data_handler& handler, Notifier& notifie
         Qt::QueuedConnection);
 }
 
+void ProfileCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
+{
+    const bool ok = m_handler.deviceFunctions().ResetDevice(member(request, "Version"));
+    reply(ok, ok ? QStringLiteral("RestDevice success") : QStringLiteral("RestDevice failed"));
+}
+
+void ProfileCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
+{
+    const bool ok = m_handler.deviceFunctions().ResetButtonData(member(request, "Version"));
+    reply(ok, ok ? QStringLiteral("RestButtonData success") : QStringLiteral("RestButtonData failed"));
+}
+
 void ProfileCommands::CustomButton(const QJsonObject& request, ReplyFn reply)
 {
     m_pendingWriteCallbacks.push_back(std::move(reply));
@@ -69,9 +82,12 @@ void ProfileCommands::WriteDeviceSn(const QJsonObject& request, ReplyFn reply)
 
 QString ProfileCommands::cleanLightingData(const QString& data)
 {
-    QString text = data.mid(2);
-    text.chop(2);
-    text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    if (data.size() <= 4)
+        return QString();
+    QString text = data.mid(2, data.size() - 4);
+    // Key names and colours hold no backslash, so the replace is rarely needed.
+    if (text.contains(QLatin1Char('\\')))
+        text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
     return text;
 }
 

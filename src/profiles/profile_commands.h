@@ -21,6 +21,9 @@ public:
     // Connects to handler (queued both ways) and shows its messages through notifier.
     ProfileCommands(device_data_handler& handler, Notifier& notifier, QObject* parent = nullptr);
 
+    // Restore the device's settings / button data through the encoder's device operations.
+    void RestDevice(const QJsonObject& request, ReplyFn reply);
+    void RestButtonData(const QJsonObject& request, ReplyFn reply);
     // Queues the assignment for the encoder; answered later, strictly oldest first.
     void CustomButton(const QJsonObject& request, ReplyFn reply);
     void WriteDeviceMultimedia(const QJsonObject& request, ReplyFn reply);

@@ -27,152 +27,58 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("bytes");
 
-        const int write = int(Action::Write);
-        const int clear = int(Action::Clear);
-        const int refuse = int(Action::Refuse);
+        // name, type, task, index, mode, count, play type, point to, action, record
+        const auto row = [](const char* name, const char* taskType, const char* task, const char* taskIndex,
+                             const char* mode, const char* playCount, const char* playType, const char* pointTo,
+                             Action action, const QString& bytes) {
+            QTest::newRow(name) << QString::fromUtf8(taskType) << QString::fromUtf8(task)
+                                << QString::fromUtf8(taskIndex) << QString::fromUtf8(mode)
+                                << QString::fromUtf8(playCount) << QString::fromUtf8(playType)
+                                << QString::fromUtf8(pointTo) << int(action) << bytes;
+        };
+        const auto record
+            = [](const char* code) -> QString { return QStringLiteral("0x01,") + QString::fromUtf8(code); };
         const QString cleared = assignment::clearRecord();
+        const Action write = Action::Write;
+        const Action refuse = Action::Refuse;
 
-        QTest::newRow("mouse function: no play type or count") << "MOUSE"
-                                                               << "DPI+"
-                                                               << "16"
-                                                               << "1"
-                                                               << "3"
-                                                               << "2" << QString() << write
-                                                               << "0x01,0,0,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x01,"
-                                                                  "0x21,0x00,0x00";
-        QTest::newRow("media key for the left button") << "mouse" << QStringLiteral("播放/暂停") << "11"
-                                                       << "1"
-                                                       << "3"
-                                                       << "1" << QStringLiteral("左键") << write
-                                                       << "0x01,1,3,0,0,0x01,0x00,0x00,0x00,0x00,0x00,0x03,0x00,"
-                                                          "0xCD,0x00";
-        QTest::newRow("count is hexadecimal") << "MACROFUN" << QStringLiteral("静音") << "12"
-                                              << "1"
-                                              << "20"
-                                              << "1" << QStringLiteral("右键") << write
-                                              << "0x01,1,14,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE2,0x00";
-        QTest::newRow("device macro switch")
-            << "MOUSE" << QStringLiteral("打断执行()") << "12"
-            << "1"
-            << "1"
-            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x09,0x03,0x00,0x00";
-        QTest::newRow("hotkey ctrl+c") << "HOTKEY"
-                                       << "Ctrl+C"
-                                       << "13"
-                                       << "1"
-                                       << "1"
-                                       << "2" << QString() << write
-                                       << "0x01,2,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,06,0x00";
-        QTest::newRow("hotkey shift+enter keeps only the modifier") << "KEYBOARD"
-                                                                    << "Shift+Enter"
-                                                                    << "13"
-                                                                    << "1"
-                                                                    << "1"
-                                                                    << "1" << QString() << write
-                                                                    << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,"
-                                                                       "0x02,0x00,2,0x00";
-        QTest::newRow("hotkey single key")
-            << "HOTKEY"
-            << "C"
-            << "13"
-            << "1"
-            << "1"
-            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,0x00,06,0x00";
-        QTest::newRow("hotkey three keys")
-            << "HOTKEY"
-            << "Ctrl+Shift+C"
-            << "13"
-            << "1"
-            << "1"
-            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,2,06";
-        QTest::newRow("multimedia code as given")
-            << "multimedia"
-            << "0x03,0x00,0xE9,0x00"
-            << "14"
-            << "1"
-            << "1"
-            << "1" << QString() << write << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE9,0x00";
-        QTest::newRow("dpi two axes") << "DPI"
-                                      << "2|800|1600"
-                                      << "15"
-                                      << "1"
-                                      << "1"
-                                      << "1" << QString() << write
-                                      << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,10,0x00,20,0x00,0x00,0x00,0x00";
-        QTest::newRow("dpi one axis") << "DPI"
-                                      << "1|800|1600"
-                                      << "15"
-                                      << "1"
-                                      << "1"
-                                      << "1" << QString() << write
-                                      << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,1,10,0x00,10,0x00,0x00,0x00,0x00";
-        QTest::newRow("dpi high byte") << "DPI"
-                                       << "2|16000|12800"
-                                       << "15"
-                                       << "1"
-                                       << "1"
-                                       << "1" << QString() << write
-                                       << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,40,1,0,1,0x00,0x00,0x00";
-        QTest::newRow("macro in slot 0x65") << "MACRO" << QStringLiteral("键盘按下(A)键盘弹起(A)") << "11"
-                                            << "1"
-                                            << "1"
-                                            << "1" << QString() << write
-                                            << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,65,6,0x00,0x84,04,"
-                                               "0x00,0x04,04,0x00";
-        QTest::newRow("macros length in two bytes")
-            << "MACROS" << QStringLiteral("键盘按下(A)键盘弹起(A):3|100") << "12"
-            << "2"
-            << "1"
-            << "1" << QString() << write
-            << "0x01,1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,67,9,0,0x84,04,0x00,0x04,04,0x00,0x0A,0,3";
-        QTest::newRow("unknown function clears") << "MOUSE"
-                                                 << "NoSuchFunction"
-                                                 << "11"
-                                                 << "1"
-                                                 << "1"
-                                                 << "1" << QString() << clear << cleared;
-        QTest::newRow("unknown task type clears") << "LIGHT"
-                                                  << "x"
-                                                  << "11"
-                                                  << "1"
-                                                  << "1"
-                                                  << "1" << QString() << clear << cleared;
-        QTest::newRow("macro without steps") << "MACRO" << QStringLiteral("键盘按下(Tab)") << "11"
-                                             << "1"
-                                             << "1"
-                                             << "1" << QString() << refuse << QString();
-        QTest::newRow("macro slot past one byte") << "MACRO" << QStringLiteral("键盘按下(A)") << "200"
-                                                  << "1"
-                                                  << "1"
-                                                  << "1" << QString() << refuse << QString();
-        QTest::newRow("macro slot not a number") << "MACRO" << QStringLiteral("键盘按下(A)") << "x"
-                                                 << "1"
-                                                 << "1"
-                                                 << "1" << QString() << refuse << QString();
-        QTest::newRow("dpi missing a part") << "DPI"
-                                            << "2|800"
-                                            << "15"
-                                            << "1"
-                                            << "1"
-                                            << "1" << QString() << refuse << QString();
-        QTest::newRow("dpi beyond 16 bits") << "DPI"
-                                            << "1|4000000|800"
-                                            << "15"
-                                            << "1"
-                                            << "1"
-                                            << "1" << QString() << refuse << QString();
-        QTest::newRow("dpi not numbers") << "DPI"
-                                         << "a|b|c"
-                                         << "15"
-                                         << "1"
-                                         << "1"
-                                         << "1" << QString() << refuse << QString();
-        QTest::newRow("play count past one byte") << "HOTKEY"
-                                                  << "Ctrl+C"
-                                                  << "13"
-                                                  << "1"
-                                                  << "256"
-                                                  << "1" << QString() << refuse << QString();
+        row("mouse function: no play type or count", "MOUSE", "DPI+", "16", "1", "3", "2", "", write,
+            record("0,0,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x01,0x21,0x00,0x00"));
+        row("media key for the left button", "mouse", "播放/暂停", "11", "1", "3", "1", "左键", write,
+            record("1,3,0,0,0x01,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xCD,0x00"));
+        row("count is hexadecimal", "MACROFUN", "静音", "12", "1", "20", "1", "右键", write,
+            record("1,14,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE2,0x00"));
+        row("device macro switch", "MOUSE", "打断执行()", "12", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x09,0x03,0x00,0x00"));
+        row("hotkey ctrl+c", "HOTKEY", "Ctrl+C", "13", "1", "1", "2", "", write,
+            record("2,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,06,0x00"));
+        row("hotkey shift+enter keeps only the modifier", "KEYBOARD", "Shift+Enter", "13", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,0x00,2,0x00"));
+        row("hotkey single key", "HOTKEY", "C", "13", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,0x00,06,0x00"));
+        row("hotkey three keys", "HOTKEY", "Ctrl+Shift+C", "13", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x02,1,2,06"));
+        row("multimedia code as given", "multimedia", "0x03,0x00,0xE9,0x00", "14", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x03,0x00,0xE9,0x00"));
+        row("dpi two axes", "DPI", "2|800|1600", "15", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,10,0x00,20,0x00,0x00,0x00,0x00"));
+        row("dpi one axis", "DPI", "1|800|1600", "15", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,1,10,0x00,10,0x00,0x00,0x00,0x00"));
+        row("dpi high byte", "DPI", "2|16000|12800", "15", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,2,40,1,0,1,0x00,0x00,0x00"));
+        row("macro in slot 0x65", "MACRO", "键盘按下(A)键盘弹起(A)", "11", "1", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,65,6,0x00,0x84,04,0x00,0x04,04,0x00"));
+        row("macros length in two bytes", "MACROS", "键盘按下(A)键盘弹起(A):3|100", "12", "2", "1", "1", "", write,
+            record("1,1,0,0,0x00,0x00,0x00,0x00,0x00,0x00,0x04,67,9,0,0x84,04,0x00,0x04,04,0x00,0x0A,0,3"));
+        row("unknown function clears", "MOUSE", "NoSuchFunction", "11", "1", "1", "1", "", Action::Clear, cleared);
+        row("unknown task type clears", "LIGHT", "x", "11", "1", "1", "1", "", Action::Clear, cleared);
+        row("macro without steps", "MACRO", "键盘按下(Tab)", "11", "1", "1", "1", "", refuse, QString());
+        row("macro slot past one byte", "MACRO", "键盘按下(A)", "200", "1", "1", "1", "", refuse, QString());
+        row("macro slot not a number", "MACRO", "键盘按下(A)", "x", "1", "1", "1", "", refuse, QString());
+        row("dpi missing a part", "DPI", "2|800", "15", "1", "1", "1", "", refuse, QString());
+        row("dpi beyond 16 bits", "DPI", "1|4000000|800", "15", "1", "1", "1", "", refuse, QString());
+        row("dpi not numbers", "DPI", "a|b|c", "15", "1", "1", "1", "", refuse, QString());
+        row("play count past one byte", "HOTKEY", "Ctrl+C", "13", "1", "256", "1", "", refuse, QString());
     }
     void records()
     {
