@@ -1,6 +1,7 @@
 // The composition root: picks the backends and builds the client, or the
 // scripting console with --headless.
 #include "app/app_options.h"
+#include "app/command_families.h"
 #include "app/application.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
@@ -80,10 +81,17 @@ int main(int argc, char** argv)
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();
 
+    CommandFamilies::Options familyOptions;
+    familyOptions.deviceLibrary = options.deviceLibrary;
+    familyOptions.lab = options.lab;
+    familyOptions.executableDir = QCoreApplication::applicationDirPath();
+
     std::unique_ptr<Window> window;
+    std::unique_ptr<CommandFamilies> families;
     int exitCode = 0;
     if (options.headless) {
         window = std::make_unique<Window>(windowServices);
+        families = std::make_unique<CommandFamilies>(*window, familyOptions);
         HeadlessConsole console(&engine, stdout);
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::endInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
@@ -100,6 +108,7 @@ int main(int argc, char** argv)
     services.windows = &windowFinder;
     services.startMainWindow = [&]() -> QWidget* {
         window = std::make_unique<Window>(windowServices);
+        families = std::make_unique<CommandFamilies>(*window, familyOptions);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         firstShow(window.get(), app.autostart());
         return window.get();
@@ -110,6 +119,7 @@ int main(int argc, char** argv)
         app.start(services);
         exitCode = app.exec();
     }
+    families.reset();
     window.reset();
     if (removeTempOnExit())
         removeDirRecursively(cacheFolder());

@@ -1,0 +1,61 @@
+#include "app/command_families.h"
+
+#include "devices/device_library_path.h"
+#include "engine/view.h"
+#include "window/window.h"
+
+#include <QProcessEnvironment>
+
+CommandFamilies::CommandFamilies(Window& window, const Options& options)
+{
+    const DeviceLibraryChoice choice = chooseDeviceLibrary(
+        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
+    // Our lab library reads the lab's path from the environment at its first call.
+    exportLabPath(choice.labPath);
+
+    m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
+    // The encoder has its own operations object; the resets go through it too.
+    m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
+    m_devices->setResetOperations(m_encoderOperations.get());
+
+    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
+    m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+
+    CommandDispatcher& dispatcher = window.dispatcher();
+    DeviceCommands* devices = m_devices.get();
+    dispatcher.route(QStringLiteral("GetDevicesList"), devices, &DeviceCommands::GetDevicesList);
+    dispatcher.route(QStringLiteral("RestDevice"), devices, &DeviceCommands::RestDevice);
+    dispatcher.route(QStringLiteral("RestButtonData"), devices, &DeviceCommands::RestButtonData);
+    dispatcher.route(QStringLiteral("ExecuteUpdateFirmware"), devices, &DeviceCommands::ExecuteUpdateFirmware);
+    ProfileCommands* profiles = m_profiles.get();
+    dispatcher.route(QStringLiteral("CustomButton"), profiles, &ProfileCommands::CustomButton);
+    dispatcher.route(QStringLiteral("WriteDeviceMultimedia"), profiles, &ProfileCommands::WriteDeviceMultimedia);
+    dispatcher.route(QStringLiteral("WriteDeviceSn"), profiles, &ProfileCommands::WriteDeviceSn);
+    dispatcher.route(QStringLiteral("NotifyRGBDevice"), profiles, &ProfileCommands::NotifyRGBDevice);
+    dispatcher.route(QStringLiteral("GetLocalConf"), profiles, &ProfileCommands::GetLocalConf);
+    dispatcher.route(QStringLiteral("GetVirtualDevice"), profiles, &ProfileCommands::GetVirtualDevice);
+
+    QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
+    QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);
+    QObject::connect(profiles, &ProfileCommands::evaluateScript, &window, [&window](const QString& script) {
+        if (engine::View* view = window.mainView())
+            view->evaluateJavaScript(script);
+    });
+
+    // Hot-plug: real devices through udev, lab devices through the lab file.
+    m_udev = std::make_unique<UdevDeviceNotifier>();
+    if (m_udev->start())
+        m_devices->addNotifier(m_udev.get());
+    m_labWatcher = std::make_unique<LabFileDeviceNotifier>(choice.labPath);
+    if (m_labWatcher->start())
+        m_devices->addNotifier(m_labWatcher.get());
+
+    m_codeTable.load();
+}
+
+CommandFamilies::~CommandFamilies()
+{
+    m_encoderThread.quit();
+    m_encoderThread.wait();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devices/device_commands.h"
+#include "devices/device_functions.h"
+#include "platform/linux/lab_file_device_notifier.h"
+#include "platform/linux/log_notifier.h"
+#include "platform/linux/udev_device_notifier.h"
+#include "profiles/code_table.h"
+#include "profiles/device_data_handler.h"
+#include "profiles/profile_commands.h"
+
+#include <QThread>
+
+#include <memory>
+
+class Window;
+
+// The device and profile command families with the workers they need, built
+// by the composition root and plugged into the window's dispatcher.
+class CommandFamilies {
+public:
+    struct Options {
+        QString deviceLibrary; // --device-library, empty for the default choice
+        QString lab; // --lab, empty for the default choice
+        QString executableDir;
+    };
+
+    CommandFamilies(Window& window, const Options& options);
+    // Stops the encoder thread before the encoder goes.
+    ~CommandFamilies();
+
+    CommandFamilies(const CommandFamilies&) = delete;
+    CommandFamilies& operator=(const CommandFamilies&) = delete;
+
+    DeviceCommands& devices() { return *m_devices; }
+    const CodeTable& codeTable() const { return m_codeTable; }
+
+private:
+    QThread m_encoderThread;
+    std::unique_ptr<DeviceCommands> m_devices;
+    std::unique_ptr<DeviceFunctions> m_encoderOperations;
+    std::unique_ptr<device_data_handler> m_encoder;
+    LogNotifier m_notifier;
+    std::unique_ptr<ProfileCommands> m_profiles;
+    std::unique_ptr<UdevDeviceNotifier> m_udev;
+    std::unique_ptr<LabFileDeviceNotifier> m_labWatcher;
+    CodeTable m_codeTable;
+};
