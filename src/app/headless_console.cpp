@@ -50,7 +50,7 @@ void HeadlessConsole::registerCallbacks(engine::headless::HeadlessBrowser* brows
 
 void HeadlessConsole::handleLine(const QString& text)
 {
-    if (m_ended)
+    if (m_ended || m_closing)
         return;
     m_answered.append(false);
     const int number = m_answered.size();
@@ -96,6 +96,12 @@ void HeadlessConsole::endInput()
     }
     std::fflush(m_out);
     emit finished(0);
+}
+
+void HeadlessConsole::closeInput()
+{
+    m_closing = true;
+    QMetaObject::invokeMethod(this, &HeadlessConsole::endInput, Qt::QueuedConnection);
 }
 
 void HeadlessConsole::writeLine(const QByteArray& line)

@@ -26,8 +26,10 @@ public:
 
 public slots:
     void handleLine(const QString& text);
-    // End of input (or the client asked to quit): settle, report, finish.
+    // End of input: settle, report, finish.
     void endInput();
+    // The client asked to quit: later lines are not read; the input ends once the asking command is done.
+    void closeInput();
 
 signals:
     void finished(int exitCode);
@@ -41,6 +43,7 @@ private:
     std::FILE* m_out;
     QVector<bool> m_answered;
     bool m_ended = false;
+    bool m_closing = false;
     int m_settleTimeoutMs = 30000;
 };
 

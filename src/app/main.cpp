@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     if (options.headless) {
         window = std::make_unique<Window>(windowServices);
         HeadlessConsole console(&engine, stdout);
-        QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::endInput);
+        QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);
         exitCode = app.exec();
