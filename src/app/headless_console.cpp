@@ -2,7 +2,6 @@
 
 #include "engine/headless/headless_browser.h"
 #include "engine/headless/headless_engine.h"
-#include "engine/listener.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -64,8 +63,54 @@ void HeadlessConsole::handleLine(const QString& text)
             + QByteArrayLiteral(",\"code\":") + QByteArray::number(result.code) + QByteArrayLiteral(",\"text\":")
             + jsonString(result.text) + '}');
     });
-    // One request at a time: its query reaches the dispatcher before the next line is read.
-    QCoreApplication::sendPostedEvents(nullptr, engine::MessageEvent::eventType());
+}
+
+void HeadlessConsole::pushLine(const QString& text)
+{
+    QMutexLocker locker(&m_inputLock);
+    m_input.enqueue(text);
+    if (!m_processing) {
+        m_processing = true;
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+    }
+}
+
+void HeadlessConsole::pushEnd()
+{
+    QMutexLocker locker(&m_inputLock);
+    m_inputEnded = true;
+    if (!m_processing) {
+        m_processing = true;
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+    }
+}
+
+// One line per turn of the event loop: the query a line makes is posted at high
+// priority, so it reaches the dispatcher before the next turn takes the next line.
+void HeadlessConsole::processNext()
+{
+    QString line;
+    bool haveLine = false;
+    bool ended = false;
+    {
+        QMutexLocker locker(&m_inputLock);
+        if (!m_input.isEmpty()) {
+            line = m_input.dequeue();
+            haveLine = true;
+        }
+        ended = m_inputEnded && m_input.isEmpty();
+        m_processing = haveLine && !m_input.isEmpty();
+        if (haveLine && !m_processing && ended)
+            m_processing = true;
+    }
+    if (haveLine)
+        handleLine(line);
+    if (m_processing) {
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+        return;
+    }
+    if (ended && !haveLine)
+        endInput();
 }
 
 void HeadlessConsole::settle()
@@ -124,12 +169,10 @@ void startStdinReader(HeadlessConsole* console)
                     line.chop(1);
                 if (line.endsWith('\r'))
                     line.chop(1);
-                QMetaObject::invokeMethod(
-                    console, [console, text = QString::fromUtf8(line)] { console->handleLine(text); },
-                    Qt::QueuedConnection);
+                console->pushLine(QString::fromUtf8(line));
             }
         }
-        QMetaObject::invokeMethod(console, &HeadlessConsole::endInput, Qt::QueuedConnection);
+        console->pushEnd();
     });
     reader->start();
 }
