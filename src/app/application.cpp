@@ -170,8 +170,8 @@ void Application::responseTimedOut()
         return;
     APP_LOG(QStringLiteral("Application Error: no response from the running instance within %1 ms, quiting..")
                 .arg(m_services.channel.responseTimeoutMs));
-    m_socket.abort();
     requestQuit(1);
+    m_socket.abort();
 }
 
 void Application::becomeInstance()

@@ -2,7 +2,6 @@
 
 #include "engine/headless/headless_browser.h"
 #include "engine/headless/headless_engine.h"
-#include "engine/listener.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,7 +49,7 @@ void HeadlessConsole::registerCallbacks(engine::headless::HeadlessBrowser* brows
 
 void HeadlessConsole::handleLine(const QString& text)
 {
-    if (m_ended)
+    if (m_ended || m_closing)
         return;
     m_answered.append(false);
     const int number = m_answered.size();
@@ -64,8 +63,54 @@ void HeadlessConsole::handleLine(const QString& text)
             + QByteArrayLiteral(",\"code\":") + QByteArray::number(result.code) + QByteArrayLiteral(",\"text\":")
             + jsonString(result.text) + '}');
     });
-    // One request at a time: its query reaches the dispatcher before the next line is read.
-    QCoreApplication::sendPostedEvents(nullptr, engine::MessageEvent::eventType());
+}
+
+void HeadlessConsole::pushLine(const QString& text)
+{
+    QMutexLocker locker(&m_inputLock);
+    m_input.enqueue(text);
+    if (!m_processing) {
+        m_processing = true;
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+    }
+}
+
+void HeadlessConsole::pushEnd()
+{
+    QMutexLocker locker(&m_inputLock);
+    m_inputEnded = true;
+    if (!m_processing) {
+        m_processing = true;
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+    }
+}
+
+// One line per turn of the event loop: the query a line makes is posted at high
+// priority, so it reaches the dispatcher before the next turn takes the next line.
+void HeadlessConsole::processNext()
+{
+    QString line;
+    bool haveLine = false;
+    bool ended = false;
+    {
+        QMutexLocker locker(&m_inputLock);
+        if (!m_input.isEmpty()) {
+            line = m_input.dequeue();
+            haveLine = true;
+        }
+        ended = m_inputEnded && m_input.isEmpty();
+        m_processing = haveLine && !m_input.isEmpty();
+        if (haveLine && !m_processing && ended)
+            m_processing = true;
+    }
+    if (haveLine)
+        handleLine(line);
+    if (m_processing) {
+        QMetaObject::invokeMethod(this, &HeadlessConsole::processNext, Qt::QueuedConnection);
+        return;
+    }
+    if (ended && !haveLine)
+        endInput();
 }
 
 void HeadlessConsole::settle()
@@ -98,6 +143,12 @@ void HeadlessConsole::endInput()
     emit finished(0);
 }
 
+void HeadlessConsole::closeInput()
+{
+    m_closing = true;
+    QMetaObject::invokeMethod(this, &HeadlessConsole::endInput, Qt::QueuedConnection);
+}
+
 void HeadlessConsole::writeLine(const QByteArray& line)
 {
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
@@ -118,12 +169,10 @@ void startStdinReader(HeadlessConsole* console)
                     line.chop(1);
                 if (line.endsWith('\r'))
                     line.chop(1);
-                QMetaObject::invokeMethod(
-                    console, [console, text = QString::fromUtf8(line)] { console->handleLine(text); },
-                    Qt::QueuedConnection);
+                console->pushLine(QString::fromUtf8(line));
             }
         }
-        QMetaObject::invokeMethod(console, &HeadlessConsole::endInput, Qt::QueuedConnection);
+        console->pushEnd();
     });
     reader->start();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
+#include <QQueue>
 #include <QVector>
 
 #include <cstdio>
@@ -24,15 +26,22 @@ public:
     void setSettleTimeout(int ms) { m_settleTimeoutMs = ms; }
     int requestCount() const { return m_answered.size(); }
 
+    // Called from any thread: queues one input line, or the end of input.
+    void pushLine(const QString& text);
+    void pushEnd();
+
 public slots:
     void handleLine(const QString& text);
-    // End of input (or the client asked to quit): settle, report, finish.
+    // End of input: settle, report, finish.
     void endInput();
+    // The client asked to quit: later lines are not read; the input ends once the asking command is done.
+    void closeInput();
 
 signals:
     void finished(int exitCode);
 
 private:
+    void processNext();
     void registerCallbacks(engine::headless::HeadlessBrowser* browser);
     void settle();
     void writeLine(const QByteArray& line);
@@ -41,6 +50,11 @@ private:
     std::FILE* m_out;
     QVector<bool> m_answered;
     bool m_ended = false;
+    bool m_closing = false;
+    QMutex m_inputLock;
+    QQueue<QString> m_input;
+    bool m_inputEnded = false;
+    bool m_processing = false; // a processNext is on its way
     int m_settleTimeoutMs = 30000;
 };
 

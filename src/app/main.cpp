@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         window = std::make_unique<Window>(windowServices);
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         HeadlessConsole console(&engine, stdout);
-        QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::endInput);
+        QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);
         exitCode = app.exec();

@@ -7,9 +7,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+
+// Off unless asked for (QT_LOGGING_RULES="tessavine.dispatch.debug=true"): one line per request is too dear by default.
+Q_LOGGING_CATEGORY(lcDispatch, "tessavine.dispatch", QtInfoMsg)
 
 namespace {
 constexpr int kWidth = 1160;
@@ -120,7 +124,7 @@ void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
     }
     if (!isCommand)
         return;
-    qDebug("funcname====%s", qPrintable(funcName));
+    qCDebug(lcDispatch, "funcname====%s", qPrintable(funcName));
     dofunc(funcName, document.object(), std::move(callback));
 }
 

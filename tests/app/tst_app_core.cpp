@@ -1,0 +1,104 @@
+#include "app/app_options.h"
+#include "app/application.h"
+#include "app/quit.h"
+#include "platform/fake/fake_window_finder.h"
+
+#include <QtTest>
+
+class TestAppCore : public QObject {
+    Q_OBJECT
+private slots:
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("headless");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QString>("appDir");
+        QTest::addColumn<QString>("lab");
+        QTest::addColumn<int>("errors");
+        const QString exe = QStringLiteral("tessavine");
+        QTest::newRow("nothing") << QStringList { exe } << false << false << QString() << QString() << 0;
+        QTest::newRow("console") << QStringList { exe, QStringLiteral("--headless"), QStringLiteral("--app-dir"),
+            QStringLiteral("/a"), QStringLiteral("--lab=/l.json") }
+                                 << true << false << QStringLiteral("/a") << QStringLiteral("/l.json") << 0;
+        QTest::newRow("autostart") << QStringList { exe, QStringLiteral("-autostart") } << false << true << QString()
+                                   << QString() << 0;
+        QTest::newRow("upper-case autostart")
+            << QStringList { exe, QStringLiteral("-AUTOSTART") } << false << false << QString() << QString() << 0;
+        QTest::newRow("engine switches pass")
+            << QStringList { exe, QStringLiteral("--url=http://x/"), QStringLiteral("--mouse-cursor-change-disabled") }
+            << false << false << QString() << QString() << 0;
+        QTest::newRow("value missing") << QStringList { exe, QStringLiteral("--lab") } << false << false << QString()
+                                       << QString() << 1;
+    }
+    void options()
+    {
+        QFETCH(QStringList, arguments);
+        const AppOptions options = parseAppOptions(arguments);
+        QTEST(options.headless, "headless");
+        QTEST(options.autostart, "autostart");
+        QTEST(options.appDir, "appDir");
+        QTEST(options.lab, "lab");
+        QTEST(int(options.errors.size()), "errors");
+    }
+
+    void instanceTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("plain") << QStringLiteral(u"Tessavine电竞") << true;
+        QTest::newRow("numbered") << QStringLiteral(u"Tessavine电竞 (2)") << true;
+        QTest::newRow("numbered, no space") << QStringLiteral(u"Tessavine电竞(12)") << true;
+        QTest::newRow("other text") << QStringLiteral(u"Tessavine电竞 - settings") << false;
+        QTest::newRow("latin only") << QStringLiteral("Tessavine") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("too long") << QStringLiteral(u"Tessavine电竞 (") + QString(1020, QLatin1Char('1'))
+                + QLatin1Char(')') << false;
+    }
+    void instanceTitles()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, matches);
+        QCOMPARE(Application::matchesInstanceTitle(title), matches);
+    }
+
+    void activatesTheRunningClientsWindow()
+    {
+        FakeWindowFinder windows;
+        windows.setWindows({
+            { 1, 42, QStringLiteral("Terminal") },
+            { 2, 7, QStringLiteral(u"Tessavine电竞") },
+            { 3, 42, QStringLiteral(u"Tessavine电竞 (1)") },
+            { 4, 42, QStringLiteral(u"Tessavine电竞") },
+        });
+        QVERIFY(Application::activateInstanceWindow(&windows, 42));
+        QCOMPARE(windows.activated(), QList<quint64> { 3 });
+        QVERIFY(!Application::activateInstanceWindow(&windows, 0));
+        QVERIFY(!Application::activateInstanceWindow(&windows, 99));
+        QCOMPARE(windows.activated().size(), 1);
+    }
+
+    void removeDirRecursively()
+    {
+        QCOMPARE(::removeDirRecursively(QString()), false);
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("missing"));
+        QCOMPARE(::removeDirRecursively(missing), true);
+
+        const QString tree = dir.filePath(QStringLiteral("cache"));
+        QVERIFY(QDir().mkpath(tree + QStringLiteral("/a/b")));
+        QFile(tree + QStringLiteral("/a/b/f")).open(QIODevice::WriteOnly);
+        QFile(tree + QStringLiteral("/g")).open(QIODevice::WriteOnly);
+        QVERIFY(::removeDirRecursively(tree));
+        QVERIFY(!QFileInfo::exists(tree));
+        QVERIFY(QFileInfo::exists(dir.path())); // the parent, now empty, stays
+
+        QVERIFY(QDir().mkpath(tree));
+        QFile(tree + QStringLiteral("/.hidden")).open(QIODevice::WriteOnly);
+        QVERIFY(!::removeDirRecursively(tree));
+        QVERIFY(QFileInfo::exists(tree + QStringLiteral("/.hidden")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppCore)
+#include "tst_app_core.moc"

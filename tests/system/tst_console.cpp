@@ -1,0 +1,139 @@
+// Pipes request scripts through `tessavine --headless` and reads its JSON lines.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+Run runConsole(const QTemporaryDir& dir, const QByteArray& input)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(qEnvironmentVariable("TESSAVINE_BIN_DIR") + QStringLiteral("/tessavine"),
+        { QStringLiteral("--headless"), QStringLiteral("--app-dir"), dir.path() });
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    run.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+QByteArray script(const QStringList& requests)
+{
+    return (requests.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+} // namespace
+
+class TestConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo::exists(qEnvironmentVariable("TESSAVINE_BIN_DIR") + QStringLiteral("/tessavine")));
+    }
+
+    void answersEventsAndUnanswered()
+    {
+        QTemporaryDir dir;
+        const Run run = runConsole(dir,
+            script({
+                QStringLiteral("{\"FuncName\":\"goback\"}"),
+                QStringLiteral("not json"),
+                QStringLiteral(
+                    u"{\"FuncName\":\"SendMsgToMainBrowser\",\"Url\":\"u\",\"Msg\":\"say \\\"hi\\\" 电竞\"}"),
+                QStringLiteral("MoveWindow 10,-20,800,600"),
+                QStringLiteral("{\"FuncName\":\"MinisizeWindow\"}"),
+                QStringLiteral("{\"FuncName\":\"noSuchCommand\"}"),
+                QStringLiteral("{\"FuncName\":\"CloseX\"}\r"),
+                QStringLiteral("MoveWindow 1,2,3"),
+            }));
+        QCOMPARE(run.exitCode, 0);
+        const QStringList expected {
+            QStringLiteral("{\"request\":1,\"reply\":\"success\",\"code\":0,\"text\":\"goback\"}"),
+            QStringLiteral(u"{\"event\":\"OnBrowserMsg\",\"args\":[\"say \\\"hi\\\" 电竞\"]}"),
+            QStringLiteral(
+                "{\"request\":3,\"reply\":\"success\",\"code\":0,\"text\":\"SendMsgToMainBrowser success\"}"),
+            QStringLiteral("{\"request\":4,\"reply\":\"success\",\"code\":0,\"text\":\"\"}"),
+            QStringLiteral("{\"request\":7,\"reply\":\"success\",\"code\":0,\"text\":\"CloseX sucess\"}"),
+            QStringLiteral("{\"request\":2,\"reply\":\"none\"}"),
+            QStringLiteral("{\"request\":5,\"reply\":\"none\"}"),
+            QStringLiteral("{\"request\":6,\"reply\":\"none\"}"),
+            QStringLiteral("{\"request\":8,\"reply\":\"none\"}"),
+        };
+        QCOMPARE(run.lines, expected);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("app.log"))));
+    }
+
+    void emptyInput()
+    {
+        QTemporaryDir dir;
+        const Run run = runConsole(dir, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList());
+    }
+
+    void closeAppEndsTheScript()
+    {
+        QTemporaryDir dir;
+        const Run run = runConsole(dir,
+            script({ QStringLiteral("{\"FuncName\":\"unknown\"}"), QStringLiteral("{\"FuncName\":\"CloseApp\"}") }));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines,
+            (QStringList {
+                QStringLiteral("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"modify conf sucess\"}"),
+                QStringLiteral("{\"request\":1,\"reply\":\"none\"}") }));
+    }
+
+    // Every request of a burst is accounted for once, answers in request order.
+    void burstOfTenThousand()
+    {
+        QStringList requests;
+        for (int i = 1; i <= 10000; ++i) {
+            if (i % 3 == 0)
+                requests.append(QStringLiteral("{\"FuncName\":\"unknown\"}"));
+            else if (i % 3 == 1)
+                requests.append(QStringLiteral("{\"FuncName\":\"goforward\",\"n\":%1}").arg(i));
+            else
+                requests.append(QStringLiteral("MoveWindow 0,0,1160,720"));
+        }
+        QTemporaryDir dir;
+        const Run run = runConsole(dir, script(requests));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 10000);
+        QVector<int> seen(10001, 0);
+        int lastAnswered = 0;
+        for (const QString& line : run.lines) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            const int n = object.value(QLatin1String("request")).toInt();
+            QVERIFY2(n >= 1 && n <= 10000, qPrintable(line));
+            ++seen[n];
+            const QString reply = object.value(QLatin1String("reply")).toString();
+            QCOMPARE(reply, n % 3 == 0 ? QStringLiteral("none") : QStringLiteral("success"));
+            if (reply == QLatin1String("success")) {
+                QVERIFY(n > lastAnswered);
+                lastAnswered = n;
+            }
+        }
+        QCOMPARE(seen.count(1), 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConsole)
+#include "tst_console.moc"
