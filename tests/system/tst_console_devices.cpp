@@ -1,0 +1,109 @@
+// The console against a copy of the bundled lab: device commands reach the lab
+// library, and what they wrote is read back with the lab tool.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString binary(const QString& name)
+{
+    return qEnvironmentVariable("TESSAVINE_BIN_DIR") + QLatin1Char('/') + name;
+}
+
+class LabCopy {
+public:
+    LabCopy()
+    {
+        QDir().mkpath(dir.filePath("lab"));
+        for (const char* name : { "default-lab.json", "sample-firmware.bin" })
+            QFile::copy(binary("lab/") + QLatin1String(name), dir.filePath("lab/") + QLatin1String(name));
+    }
+    QString lab() const { return dir.filePath("lab/default-lab.json"); }
+
+    // Runs the console on requests (one per line); returns its output lines by request number.
+    QMap<int, QJsonObject> console(const QStringList& requests)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", dir.path());
+        process.setProcessEnvironment(env);
+        process.start(binary("tessavine"), { "--headless", "--app-dir", dir.path(), "--lab", lab() });
+        process.write((requests.join('\n') + '\n').toUtf8());
+        process.closeWriteChannel();
+        QMap<int, QJsonObject> replies;
+        if (!process.waitForFinished(120000))
+            return replies;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.contains("request"))
+                replies.insert(object.value("request").toInt(), object);
+        }
+        return replies;
+    }
+
+    QString labTool(const QStringList& args)
+    {
+        QProcess process;
+        process.start(binary("tessavine-lab"), QStringList { "--lab", lab() } + args);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir dir;
+};
+
+QString request(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TestConsoleDevices : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsReachTheLab()
+    {
+        LabCopy lab;
+        const QMap<int, QJsonObject> replies = lab.console({
+            request({ { "FuncName", "GetDevicesList" } }),
+            request({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
+                { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
+                { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } }),
+            request({ { "FuncName", "NotifyRGBDevice" }, { "Version", "TSV-KEYBD-K200" },
+                { "Data", "[\"ESC#FF0000\",\"F1#00FF00\"]" } }),
+            request({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-KEYBD-K200" }, { "Sn", "SN0042" } }),
+            request({ { "FuncName", "CustomButton" }, { "Version", "NO-SUCH-DEVICE" }, { "Mode", "1" },
+                { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
+                { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } }),
+        });
+        QCOMPARE(replies.size(), 5);
+
+        const QJsonArray devices = QJsonDocument::fromJson(replies[1].value("text").toString().toUtf8()).array();
+        QStringList keys;
+        for (const QJsonValue& device : devices)
+            keys << device.toObject().value("Version").toString();
+        keys.sort();
+        QCOMPARE(keys, (QStringList { "TSV-KEYBD-K200", "TSV-MOUSE-M050", "TSV-MOUSE-M100" }));
+
+        QCOMPARE(replies[2].value("reply").toString(), QString("success"));
+        QCOMPARE(replies[2].value("text").toString(), QString("writeDevices success!"));
+        QVERIFY(lab.labTool({ "show", "mouse" }).contains("property 16 01,00,00,00,00,00,00,00,00,00,00,01,21,00,00"));
+
+        QCOMPARE(replies[3].value("reply").toString(), QString("success"));
+        const QString frame = lab.labTool({ "frame", "keyboard" });
+        QVERIFY2(frame.startsWith("frames 1"), qPrintable(frame));
+
+        QCOMPARE(replies[4].value("reply").toString(), QString("success"));
+        QVERIFY(lab.labTool({ "show", "keyboard" }).contains("serial SN0042"));
+
+        // A device that is not attached: the write fails and the page hears it.
+        QCOMPARE(replies[5].value("reply").toString(), QString("failure"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConsoleDevices)
+#include "tst_console_devices.moc"
