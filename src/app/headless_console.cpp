@@ -120,7 +120,15 @@ void HeadlessConsole::settle()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // The host holds a request it will still answer (a worker's result, a timer):
     // let the event loop run until it lets go.
-    while (m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs) {
+    const auto busy = [this] {
+        for (const auto& check : qAsConst(m_busyChecks)) {
+            if (check())
+                return true;
+        }
+        return false;
+    };
+    while ((m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
+        || (busy() && clock.elapsed() < m_busyTimeoutMs)) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <functional>
 
 namespace engine::headless {
 class HeadlessBrowser;
@@ -24,6 +25,10 @@ public:
     HeadlessConsole(engine::headless::HeadlessEngine* engine, std::FILE* out, QObject* parent = nullptr);
 
     void setSettleTimeout(int ms) { m_settleTimeoutMs = ms; }
+    // Work that answers no request but still sends events (a firmware update):
+    // the end of input also waits, up to the busy timeout, while busy() holds.
+    void addBusyCheck(std::function<bool()> busy) { m_busyChecks.append(std::move(busy)); }
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
     int requestCount() const { return m_answered.size(); }
 
     // Called from any thread: queues one input line, or the end of input.
@@ -56,6 +61,8 @@ private:
     bool m_inputEnded = false;
     bool m_processing = false; // a processNext is on its way
     int m_settleTimeoutMs = 30000;
+    QVector<std::function<bool()>> m_busyChecks;
+    int m_busyTimeoutMs = 180000;
 };
 
 // Reads standard input line by line on its own thread; the thread is left to

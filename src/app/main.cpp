@@ -93,6 +93,7 @@ int main(int argc, char** argv)
         window = std::make_unique<Window>(windowServices);
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         HeadlessConsole console(&engine, stdout);
+        console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);

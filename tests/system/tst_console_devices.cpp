@@ -24,7 +24,7 @@ public:
     QString lab() const { return dir.filePath("lab/default-lab.json"); }
 
     // Runs the console on requests (one per line); returns its output lines by request number.
-    QMap<int, QJsonObject> console(const QStringList& requests)
+    QMap<int, QJsonObject> console(const QStringList& requests, QList<QJsonObject>* events = nullptr)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +40,8 @@ public:
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             if (object.contains("request"))
                 replies.insert(object.value("request").toInt(), object);
+            else if (events && object.contains("event"))
+                events->append(object);
         }
         return replies;
     }
@@ -102,6 +104,41 @@ private slots:
 
         // A device that is not attached: the write fails and the page hears it.
         QCOMPARE(replies[5].value("reply").toString(), QString("failure"));
+    }
+
+    // The real firmware waits (about 35 s) run here: the console's end of
+    // input waits for the update, and a second console sees the new version.
+    void firmwareUpdateThroughTheConsole()
+    {
+        LabCopy lab;
+        const QString image = lab.dir.filePath("fw.bin");
+        const QString bad = lab.dir.filePath("bad.bin");
+        QVERIFY(QFile::copy(lab.dir.filePath("lab/sample-firmware.bin"), image));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write(QByteArray(5000, 'x'));
+        badFile.close();
+
+        QList<QJsonObject> events;
+        lab.console({ request({ { "FuncName", "GetDevicesList" } }),
+                        request({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
+                            { "FilePath", bad } }) },
+            &events);
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last().value("args").toArray(), QJsonArray { "-1" });
+        QVERIFY(lab.labTool({ "show", "old-mouse" }).contains("version 10"));
+
+        events.clear();
+        lab.console({ request({ { "FuncName", "GetDevicesList" } }),
+                        request({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
+                            { "FilePath", image } }) },
+            &events);
+        QVERIFY(events.size() > 2);
+        QCOMPARE(events.last().value("event").toString(), QString("RefreshUpdateState"));
+        QCOMPARE(events.last().value("args").toArray(), QJsonArray { "100" });
+
+        const QMap<int, QJsonObject> after = lab.console({ request({ { "FuncName", "GetDevicesList" } }) });
+        QVERIFY(after[1].value("text").toString().contains("\"LastVersionNum\":\"11\",\"Sn\":\"M050-000042\""));
     }
 };
 
