@@ -80,10 +80,17 @@ int main(int argc, char** argv)
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();
 
+    // The one place the main window and its command families are put together,
+    // for the desktop client and the console alike.
     std::unique_ptr<Window> window;
+    const auto buildWindow = [&] {
+        window = std::make_unique<Window>(windowServices);
+        return window.get();
+    };
+
     int exitCode = 0;
     if (options.headless) {
-        window = std::make_unique<Window>(windowServices);
+        buildWindow();
         HeadlessConsole console(&engine, stdout);
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
@@ -99,7 +106,7 @@ int main(int argc, char** argv)
     services.log = &log;
     services.windows = &windowFinder;
     services.startMainWindow = [&]() -> QWidget* {
-        window = std::make_unique<Window>(windowServices);
+        buildWindow();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         firstShow(window.get(), app.autostart());
         return window.get();
