@@ -137,9 +137,10 @@ bool BrowserClient::onQuery(const BrowserPtr& browser, qint64 queryId, const QSt
             m_placement->toggleMinimized(m_topWindow);
         return true;
     }
-    if (m_listener) {
-        m_listener->deliverPageMessage(std::make_unique<MessageEvent>(request, callback));
-        m_listener->setQueryBrowser(browser);
+    // Recorded first: the command may run at once and make another view the listener.
+    if (Listener* listener = m_listener) {
+        listener->setQueryBrowser(browser);
+        listener->deliverPageMessage(std::make_unique<MessageEvent>(request, callback));
     }
     return true;
 }
