@@ -199,7 +199,7 @@ void Application::newInstanceConnected()
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         // Many connections at once: the oldest go first, so the newest (a real start) is served.
         while (m_clients.size() >= m_services.channel.maxClients)
-            dropClient(m_clients.first().socket, QStringLiteral("too many connections"));
+            evictOldestClient();
         socket->setReadBufferSize(m_services.channel.maxInboxBytes);
         m_clients.append(Client { socket, {}, 0 });
         connect(socket, &QLocalSocket::readyRead, this, &Application::readClients);
@@ -214,14 +214,18 @@ void Application::newInstanceConnected()
 
 void Application::readClients()
 {
-    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    serveClient(qobject_cast<QLocalSocket*>(sender()));
+}
+
+bool Application::serveClient(QLocalSocket* socket)
+{
     int index = -1;
     for (int i = 0; i < m_clients.size(); ++i) {
         if (m_clients[i].socket == socket)
             index = i;
     }
     if (index < 0)
-        return;
+        return false;
     while (socket->bytesAvailable() > 0) {
         m_clients[index].inbox += socket->read(m_services.channel.maxInboxBytes);
         QByteArray& inbox = m_clients[index].inbox;
@@ -239,12 +243,24 @@ void Application::readClients()
         }
         if (inbox.size() > m_services.channel.maxInboxBytes) {
             dropClient(socket, QStringLiteral("no command end in %1 bytes").arg(inbox.size()));
-            return;
+            return false;
         }
         if (socket->bytesToWrite() > m_services.channel.maxPendingReplyBytes) {
             dropClient(socket, QStringLiteral("replies not read"));
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+void Application::evictOldestClient()
+{
+    QLocalSocket* oldest = m_clients.first().socket;
+    // It may be a real start whose command is still unread: serve what it sent before dropping it.
+    oldest->waitForReadyRead(0);
+    if (serveClient(oldest)) {
+        oldest->flush();
+        dropClient(oldest, QStringLiteral("too many connections"));
     }
 }
 

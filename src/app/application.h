@@ -81,6 +81,9 @@ private:
     void becomeInstance();
     void handleCommand(const QString& command);
     void dropClient(QLocalSocket* socket, const QString& reason);
+    void evictOldestClient();
+    // Reads and answers what the client sent; false when it was dropped for it.
+    bool serveClient(QLocalSocket* socket);
 
     Services m_services;
     bool m_autostart = false;

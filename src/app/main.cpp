@@ -81,6 +81,8 @@ int main(int argc, char** argv)
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();
 
+    // The one place the main window and its command families are put together,
+    // for the desktop client and the console alike.
     CommandFamilies::Options familyOptions;
     familyOptions.deviceLibrary = options.deviceLibrary;
     familyOptions.lab = options.lab;
@@ -88,10 +90,15 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
-    int exitCode = 0;
-    if (options.headless) {
+    const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
+        return window.get();
+    };
+
+    int exitCode = 0;
+    if (options.headless) {
+        buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
@@ -108,8 +115,7 @@ int main(int argc, char** argv)
     services.log = &log;
     services.windows = &windowFinder;
     services.startMainWindow = [&]() -> QWidget* {
-        window = std::make_unique<Window>(windowServices);
-        families = std::make_unique<CommandFamilies>(*window, familyOptions);
+        buildWindow();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         firstShow(window.get(), app.autostart());
         return window.get();

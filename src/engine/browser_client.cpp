@@ -1,5 +1,7 @@
 #include "engine/browser_client.h"
 
+#include "engine/callback_registry.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -137,9 +139,10 @@ bool BrowserClient::onQuery(const BrowserPtr& browser, qint64 queryId, const QSt
             m_placement->toggleMinimized(m_topWindow);
         return true;
     }
-    if (m_listener) {
-        m_listener->deliverPageMessage(std::make_unique<MessageEvent>(request, callback));
-        m_listener->setQueryBrowser(browser);
+    // Recorded first: the command may run at once and make another view the listener.
+    if (Listener* listener = m_listener) {
+        listener->setQueryBrowser(browser);
+        listener->deliverPageMessage(std::make_unique<MessageEvent>(request, callback));
     }
     return true;
 }
@@ -272,6 +275,12 @@ void BrowserClient::PushMusicData(const QString& text, const QString& pageUrl)
 
 bool BrowserClient::pushHostEvent(const QString& name, const QVariantList& args)
 {
+    // The host sends every listed event but the two only pages would raise.
+    if (!CallbackRegistry::isEventName(name) || name == QLatin1String("mouseMove")
+        || name == QLatin1String("macroItem"))
+        return false;
+    if (onGuiThread([this, name, args] { pushHostEvent(name, args); }))
+        return true;
     const auto arg = [&args](int i) { return i < args.size() ? args.at(i) : QVariant(); };
     if (name == QLatin1String("DevicesChanged"))
         PushDevicesChanged(arg(0).toInt());
@@ -291,8 +300,6 @@ bool BrowserClient::pushHostEvent(const QString& name, const QVariantList& args)
         PushUpdateState(arg(0).toString());
     else if (name == QLatin1String("OnRGBMusicData"))
         PushMusicData(arg(0).toString(), arg(1).toString());
-    else
-        return false;
     return true;
 }
 

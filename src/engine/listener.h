@@ -36,7 +36,7 @@ public:
     virtual ~Listener() = default;
     // A browser was created through the client while this listener was current.
     virtual void browserCreated(const BrowserPtr& browser) = 0;
-    // Takes one query; the listener owns the event from here.
+    // Takes one query; the listener owns the event from here. The command may run before this returns.
     virtual void deliverPageMessage(std::unique_ptr<MessageEvent> event) = 0;
 
     // The browser of the latest query (or of the main browser's creation).

@@ -1,6 +1,7 @@
 #include "engine/view.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace engine {
 
@@ -26,6 +27,12 @@ bool View::evaluateJavaScript(const QString& script)
 
 void View::deliverPageMessage(std::unique_ptr<MessageEvent> event)
 {
+    // Already on the view's thread (both backends query there): a posted round adds
+    // a wake-up and a turn of the event loop and changes nothing the page can see.
+    if (QThread::currentThread() == thread()) {
+        emit jsMessage(event->text(), event->callback());
+        return;
+    }
     QCoreApplication::postEvent(this, event.release(), Qt::HighEventPriority);
 }
 

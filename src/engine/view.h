@@ -9,7 +9,8 @@
 namespace engine {
 
 // A widget that shows one browser and is the Qt end of the query channel:
-// queries reach it on any thread and leave it as jsMessage on its own.
+// queries reach it on any thread and leave it as jsMessage on its own (at
+// once when they arrive there, posted at high priority otherwise).
 // Navigation and history act on the client's main browser, as every view does.
 class View : public QWidget, public Listener {
     Q_OBJECT

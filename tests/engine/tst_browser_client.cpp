@@ -103,13 +103,27 @@ private slots:
         QList<QueryResult> results;
         f.main()->clientRequest(
             QStringLiteral("{\"FuncName\":\"x\"}"), [&](const QueryResult& r) { results.append(r); });
-        QVERIFY(f.messages.isEmpty()); // posted to the GUI thread, not called from inside the query
-        QCoreApplication::sendPostedEvents();
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.view->queryBrowser(), BrowserPtr(f.main()));
         f.messages[0].second->failure(0, QStringLiteral("no"));
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].text, QStringLiteral("no"));
+    }
+
+    void queriesFromOtherThreadsArePosted()
+    {
+        Fixture f;
+        QThread* gui = QThread::currentThread();
+        QThread* emittedOn = nullptr;
+        QObject::connect(f.view, &View::jsMessage,
+            [&emittedOn](const QString&, QueryCallbackPtr) { emittedOn = QThread::currentThread(); });
+        std::unique_ptr<QThread> engineThread(QThread::create(
+            [&f] { f.view->deliverPageMessage(std::make_unique<MessageEvent>(QStringLiteral("q"), nullptr)); }));
+        engineThread->start();
+        engineThread->wait();
+        QVERIFY(f.messages.isEmpty());
+        QTRY_COMPARE(f.messages.size(), 1);
+        QCOMPARE(emittedOn, gui);
     }
 
     void pageRegistryKeepsTheFirstBrowser()
