@@ -78,11 +78,14 @@ private slots:
             request({ { "FuncName", "NotifyRGBDevice" }, { "Version", "TSV-KEYBD-K200" },
                 { "Data", "[\"ESC#FF0000\",\"F1#00FF00\"]" } }),
             request({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-KEYBD-K200" }, { "Sn", "SN0042" } }),
+            request({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
+                { "TaskIndex", "11" }, { "Task", "键盘按下(a)延迟(50)键盘弹起(A)" }, { "TaskType", "MACRO" },
+                { "PlayCount", "1" }, { "PlayDelay", "50" }, { "PlayType", "3" }, { "PointTo", "" } }),
             request({ { "FuncName", "CustomButton" }, { "Version", "NO-SUCH-DEVICE" }, { "Mode", "1" },
                 { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
                 { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } }),
         });
-        QCOMPARE(replies.size(), 5);
+        QCOMPARE(replies.size(), 6);
 
         const QJsonArray devices = QJsonDocument::fromJson(replies[1].value("text").toString().toUtf8()).array();
         QStringList keys;
@@ -102,8 +105,13 @@ private slots:
         QCOMPARE(replies[4].value("reply").toString(), QString("success"));
         QVERIFY(lab.labTool({ "show", "keyboard" }).contains("serial SN0042"));
 
+        // A macro lands behind its button reference, its steps encoded.
+        QCOMPARE(replies[5].value("reply").toString(), QString("success"));
+        QVERIFY(lab.labTool({ "show", "mouse" })
+                    .contains("property 11 01,03,01,00,00,00,00,00,00,00,00,04,65,09,00,84,04,00,06,32,00,04,04,00"));
+
         // A device that is not attached: the write fails and the page hears it.
-        QCOMPARE(replies[5].value("reply").toString(), QString("failure"));
+        QCOMPARE(replies[6].value("reply").toString(), QString("failure"));
     }
 
     // The real firmware waits (about 35 s) run here: the console's end of
