@@ -1,8 +1,12 @@
 # Compiler warnings and the sanitizer / fuzzer switches, applied to every target of ours.
-add_library(tessavine_options INTERFACE)
-target_compile_options(tessavine_options INTERFACE
+# tessavine_warnings: the warning set; tessavine_options adds the strict Qt
+# string rules for product code (tests may use plain literals).
+add_library(tessavine_warnings INTERFACE)
+target_compile_options(tessavine_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
+add_library(tessavine_options INTERFACE)
+target_link_libraries(tessavine_options INTERFACE tessavine_warnings)
 target_compile_definitions(tessavine_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
     QT_STRICT_ITERATORS QT_NO_FOREACH)

@@ -21,7 +21,7 @@ function(tessavine_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE tessavine_options Qt5::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE tessavine_warnings Qt5::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSAVINE_BIN_DIR=${TESSAVINE_APP_DIR};TESSAVINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENVIRONMENT}")

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The theme pack "theme.pak": a 20-byte header ("DBPAK", "1.0", entry count,
@@ -22,17 +23,20 @@ public:
     // table read; a missing or invalid pack leaves the map empty.
     bool load(const QString& path);
 
-    // The same on bytes already in memory; fileName gives the key base.
-    bool loadFromBytes(const QByteArray& bytes, const QString& fileName);
+    // The same on bytes already in memory (decoded in place when not shared);
+    // fileName gives the key base.
+    bool loadFromBytes(QByteArray bytes, const QString& fileName);
 
     // The file bytes stored under key, or empty when the pack has none.
-    QByteArray lookup(const QString& key) const { return m_files.value(key); }
+    QByteArray lookup(const QString& key) const;
 
     bool isLoaded() const { return m_loaded; }
     QByteArray header() const { return m_header; }
     // Decoded 208-byte entries, in table order (only the entries the file holds whole).
-    const QVector<QByteArray>& entries() const { return m_entries; }
-    const QMap<QString, QByteArray>& files() const { return m_files; }
+    QVector<QByteArray> entries() const;
+    // Keys of the map, in key order.
+    QStringList keys() const { return m_files.keys(); }
+    bool contains(const QString& key) const { return m_files.contains(key); }
 
     // Key of an entry: the rest of the entry name after the pack's base name
     // (its file name without the last four characters) and one separator.
@@ -43,10 +47,17 @@ public:
     static void decode(char* plain, const char* stored, qsizetype size, bool subtract, quint8 shift);
 
 private:
+    struct Area {
+        int offset;
+        int size;
+    };
+
     void clear();
 
     bool m_loaded = false;
     QByteArray m_header;
-    QVector<QByteArray> m_entries;
-    QMap<QString, QByteArray> m_files;
+    int m_entryCount = 0;
+    // The whole file decoded in place; entries and data areas point into it.
+    QByteArray m_storage;
+    QMap<QString, Area> m_files;
 };

@@ -65,9 +65,11 @@ std::optional<QByteArray> decode(
     }
 
     QByteArray out;
-    // Grow with what really decodes: a forged size alone allocates little.
+    // Past a modest size the output grows with what really decodes, so a
+    // forged size alone allocates little.
     const auto expected = int(expectedSize);
-    out.resize(int(qMin<qint64>(expected, qint64(compressed.size()) * 4 + 65536)));
+    out.resize(expectedSize <= limits.preallocate ? expected
+                                                 : int(qMin<qint64>(expected, qint64(compressed.size()) * 4 + 65536)));
     stream->next_in = reinterpret_cast<const uint8_t*>(compressed.constData());
     stream->avail_in = size_t(compressed.size());
     qint64 produced = 0;

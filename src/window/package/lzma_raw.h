@@ -12,6 +12,7 @@ namespace lzmaraw {
 struct Limits {
     quint64 maxOutput = quint64(1) << 30; // bytes a body may decode to
     quint64 maxDecoderMemory = quint64(80) << 20; // dictionary and decoder state
+    quint64 preallocate = quint64(64) << 20; // a declared size up to this is allocated at once
 };
 
 // Decodes compressed into at most expectedSize bytes; stops when expectedSize

@@ -184,10 +184,10 @@ ExtractResult extract(const ExtractOptions& options)
         QFile::remove(options.source); // read whole: these packages are used once
 
     QString error;
-    const auto bytes = unpackBody(file, options.limits, &error);
+    auto bytes = unpackBody(file, options.limits, &error);
     if (!bytes)
         return failure(error);
-    const auto body = parseBody(*bytes, &error);
+    const auto body = parseBody(std::move(*bytes), &error);
     if (!body)
         return failure(error);
 

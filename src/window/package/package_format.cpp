@@ -75,7 +75,7 @@ public:
         }
         if (length > left())
             return false;
-        value = QByteArray(m_bytes.constData() + m_pos, int(length));
+        value = QByteArray::fromRawData(m_bytes.constData() + m_pos, int(length));
         m_pos += length;
         return true;
     }
@@ -104,10 +104,11 @@ std::optional<QByteArray> unpackBody(const QByteArray& file, const lzmaraw::Limi
         QByteArray::fromRawData(file.constData() + BodyOffset, file.size() - BodyOffset), size, limits, error);
 }
 
-std::optional<Body> parseBody(const QByteArray& bytes, QString* error)
+std::optional<Body> parseBody(QByteArray bytes, QString* error)
 {
-    BodyReader reader(bytes);
     Body body;
+    body.storage = std::move(bytes);
+    BodyReader reader(body.storage);
     quint32 count = 0;
     if (!reader.readString(body.title) || !reader.readUInt32(count)) {
         setError(error, QStringLiteral("body header is cut short"));

@@ -29,6 +29,9 @@ struct Entry {
 struct Body {
     QString title;
     QVector<Entry> entries;
+    // The decoded body. parseBody's entries point into it rather than copy
+    // it, so their data is valid while this Body (or a copy of it) lives.
+    QByteArray storage {};
 };
 
 // Checks the digest and decodes the body. Nothing, with error set, for a file
@@ -39,7 +42,7 @@ std::optional<QByteArray> unpackBody(const QByteArray& file, const lzmaraw::Limi
 // Reads the body's entries in order. Lengths in the stream are checked against
 // the bytes left before anything is allocated. Nothing, with error set, on a
 // stream error, a count of 0 or a data length other than the entry's size.
-std::optional<Body> parseBody(const QByteArray& body, QString* error = nullptr);
+std::optional<Body> parseBody(QByteArray body, QString* error = nullptr);
 
 // Writers, for the tools and the tests.
 QByteArray serializeBody(const Body& body);
