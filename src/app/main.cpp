@@ -1,22 +1,117 @@
-// Entry point. The application core is not built yet: this start-up checks
-// the parts that exist (the theme pack next to the executable) and says so.
-#include "browser/themepack/theme_pack.h"
+// The composition root: picks the backends and builds the client, or the
+// scripting console with --headless.
+#include "app/app_options.h"
+#include "app/application.h"
+#include "app/headless_console.h"
+#include "app/quit.h"
+#include "engine/browser_client.h"
+#include "engine/headless/headless_engine.h"
+#include "engine/headless/headless_view.h"
+#include "engine/log.h"
+#include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/xkb_keyboard_layout.h"
+#include "window/widget_placement.h"
+#include "window/window.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString applicationFolder(const AppOptions& options)
+{
+    const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
+    QString folder = QFileInfo(dir).absoluteFilePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void firstShow(QWidget* window, bool autostart)
+{
+    if (autostart) {
+        window->setWindowState(Qt::WindowMinimized);
+        window->hide();
+        return;
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        window->move((size.width() - window->width()) / 2, (size.height() - window->height()) / 2);
+    }
+    window->show();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString packPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("theme.pak"));
-    ThemePack pack;
-    if (!pack.load(packPath)) {
-        std::fprintf(stderr, "tessavine: no valid theme pack at %s\n", qPrintable(packPath));
-        return 1;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const AppOptions options = parseAppOptions(arguments);
+    for (const QString& error : options.errors)
+        std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
+    if (!options.errors.isEmpty())
+        return 2;
+    // The console needs no screen; it runs the same widgets off-screen.
+    if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Application app(argc, argv);
+    const QString appFolder = applicationFolder(options);
+    engine::Log log(appFolder + QStringLiteral("app.log"));
+
+    WidgetPlacement placement;
+    engine::BrowserClient client(&placement);
+    engine::headless::HeadlessEngine engine(&client);
+    engine::headless::HeadlessViewFactory views(&engine);
+    XkbKeyboardLayout keyboard;
+
+    WindowServices windowServices;
+    windowServices.client = &client;
+    windowServices.views = &views;
+    windowServices.keyboard = &keyboard;
+    windowServices.appFolder = appFolder;
+    windowServices.tempFolder = QDir::tempPath();
+
+    std::unique_ptr<Window> window;
+    int exitCode = 0;
+    if (options.headless) {
+        window = std::make_unique<Window>(windowServices);
+        HeadlessConsole console(&engine, stdout);
+        QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
+        QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        startStdinReader(&console);
+        exitCode = app.exec();
+        // The input reader may still be blocked on standard input: end here, output flushed.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     }
-    std::printf("tessavine: the application core is not built yet; theme pack %s holds %d files\n",
-        qPrintable(packPath), pack.keys().size());
-    return 0;
+
+    EwmhWindowFinder windowFinder;
+    Application::Services services;
+    services.log = &log;
+    services.windows = &windowFinder;
+    services.startMainWindow = [&]() -> QWidget* {
+        window = std::make_unique<Window>(windowServices);
+        QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
+        firstShow(window.get(), app.autostart());
+        return window.get();
+    };
+    if (const QByteArray timeout = qgetenv("TESSAVINE_INSTANCE_TIMEOUT_MS"); !timeout.isEmpty())
+        services.channel.responseTimeoutMs = timeout.toInt();
+    if (!quitRequested()) {
+        app.start(services);
+        exitCode = app.exec();
+    }
+    window.reset();
+    if (removeTempOnExit())
+        removeDirRecursively(cacheFolder());
+    return exitCode;
 }
