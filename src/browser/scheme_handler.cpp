@@ -1,7 +1,5 @@
 #include "browser/scheme_handler.h"
 
-#include "browser/resource_loader.h"
-
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 
@@ -14,9 +12,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const QByteArray mime = ResourceLoader::keyFor(url).contains(QLatin1String(".jpg"))
-        ? QByteArrayLiteral("image/png")
-        : QByteArrayLiteral("application/octet-stream");
+    // Always an image type: an unknown type would turn the answer into a download.
+    const QByteArray mime = QByteArrayLiteral("image/png");
     auto* body = new QBuffer(job);
     body->open(QIODevice::ReadOnly);
     job->reply(mime, body);
