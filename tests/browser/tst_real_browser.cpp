@@ -35,6 +35,17 @@ window.earlyId = ClientRequest({ request: '{"FuncName":"early"}', onSuccess: fun
 <script src="page.js?v=1"></script>
 </head><body><img id="pic" src="img/pic%20one.gif"></body></html>)";
 
+// A frame of another origin reports whether it can reach the host.
+const char* const kFrameHtml = R"(<!DOCTYPE html><html><body><script>
+var seen;
+try {
+    seen = typeof qt === "undefined" ? "no-qt" : (qt.webChannelTransport ? "transport" : "qt");
+} catch (e) {
+    seen = "error " + e;
+}
+parent.postMessage(seen + "," + typeof ClientRequest, "*");
+</script></body></html>)";
+
 // A 1 x 1 GIF.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
@@ -123,6 +134,7 @@ private slots:
         m_view->show();
         QCOMPARE(m_view->browserState(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(m_queries.contains(R"({"FuncName":"early"})"), kLoadTimeout);
+        QVERIFY(waitInPage("document.readyState === 'complete'"));
     }
 
     void cleanupTestCase()
@@ -296,6 +308,18 @@ private slots:
         QVERIFY(load(kPage));
     }
 
+    void foreignFrameGetsNoBridge()
+    {
+        evalJs(page(),
+            QString("window.frameSaw = ''; window.addEventListener('message', function (e) { frameSaw = e.data; });"
+                    "var f = document.createElement('iframe'); f.src = 'http://127.0.0.1:%1/local/test/frame.html';"
+                    "document.body.appendChild(f);")
+                .arg(g_pagePort));
+        QVERIFY(waitInPage("window.frameSaw.indexOf(',') >= 0"));
+        // Neither the page functions nor the channel transport reach a frame.
+        QCOMPARE(evalJs(page(), "window.frameSaw").toString(), QString("no-qt,undefined"));
+    }
+
     void popupOpensOutsideAndIsCancelled()
     {
         m_opener.opened.clear();
@@ -355,7 +379,8 @@ int main(int argc, char** argv)
     }
     const auto bytes = writeThemePack(
         { { "theme/test/page.html", kPageHtml }, { "theme/test/page.js", "window.scriptLoaded = true;" },
-            { "theme/test/img/pic one.gif", kGif }, { "theme/test/second.html", "<body>second</body>" } },
+            { "theme/test/img/pic one.gif", kGif }, { "theme/test/second.html", "<body>second</body>" },
+            { "theme/test/frame.html", kFrameHtml } },
         {});
     auto pack = std::make_shared<ThemePack>();
     if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
