@@ -12,6 +12,7 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <unistd.h>
@@ -281,6 +282,17 @@ private slots:
             QString(R"([["first","DevicesChanged",[2]],["data","OnDeviceData",[null,"0,1a,ff"]]])"));
     }
 
+    void sameDocumentNavigationKeepsRegistrations()
+    {
+        QSignalSpy urls(page(), &QWebEnginePage::urlChanged);
+        evalJs(page(), "location.hash = '#part'; history.pushState({}, '', 'page.html?x=2')");
+        QTRY_VERIFY_WITH_TIMEOUT(urls.count() >= 2, kLoadTimeout);
+        evalJs(page(), "window.events = []");
+        m_client->PushDevicesChanged(1);
+        QVERIFY(waitInPage("events.length === 1"));
+        QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
+    }
+
     void navigationDropsRegistrations()
     {
         QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
@@ -347,6 +359,22 @@ private slots:
         QVERIFY(waitInPage("events.length > 0 && events[events.length - 1][0] === 100"));
         QCOMPARE(evalJs(page(), "JSON.stringify(events[events.length - 1])").toString(),
             QString("[100,100,\"%1\"]").arg(file.absoluteFilePath()));
+    }
+
+    void rendererCrashReloadsTheStartPage()
+    {
+        m_client->setStartupUrl(kPage);
+        QVERIFY(load("http://app.tessavine.local/local/test/second.html"));
+        const int early = m_queries.count(R"({"FuncName":"early"})");
+        m_view->ownBrowser()->loadUrl("chrome://crash");
+        // The start page came back and its bridge works again.
+        QTRY_COMPARE_WITH_TIMEOUT(m_queries.count(R"({"FuncName":"early"})"), early + 1, kLoadTimeout);
+        QCOMPARE(m_view->ownBrowser()->url(), kPage);
+        QCOMPARE(m_view->webView()->page(), page());
+        evalJs(page(),
+            "window.results = []; ClientRequest({ request: JSON.stringify({ FuncName: 'echo' }),"
+            " onSuccess: function (t) { results.push(t); } })");
+        QVERIFY(waitInPage("results.length === 1"));
     }
 
     void customScheme_data()

@@ -90,12 +90,33 @@ WebEngineBrowser::WebEngineBrowser(WebEngine* engine, int identifier, QWidget* h
     , m_identifier(identifier)
     , m_host(host)
     , m_popup(popup)
-    , m_page(new WebEnginePage(engine))
-    , m_bridge(new PageBridge(m_page))
-    , m_channel(new QWebChannel(m_page))
 {
-    m_channel->registerObject(QStringLiteral("tessavineBridge"), m_bridge);
-    m_page->setWebChannel(m_channel);
+    createPage();
+}
+
+void WebEngineBrowser::createPage()
+{
+    m_page = new WebEnginePage(m_engine);
+    m_bridge = new PageBridge(m_page);
+    auto* channel = new QWebChannel(m_page);
+    channel->registerObject(QStringLiteral("tessavineBridge"), m_bridge);
+    m_page->setWebChannel(channel);
+}
+
+void WebEngineBrowser::renewPageAfterCrash()
+{
+    // A page whose renderer died never gets its channel transport back, so the
+    // next load goes into a fresh page (its history starts anew).
+    if (!m_crashed)
+        return;
+    m_crashed = false;
+    QWebEnginePage* old = m_page;
+    createPage();
+    attach();
+    if (m_pageReplaced)
+        m_pageReplaced(m_page);
+    if (old)
+        old->deleteLater();
 }
 
 WebEngineBrowser::~WebEngineBrowser()
@@ -138,7 +159,17 @@ void WebEngineBrowser::attach()
             if (!self || self->m_closed)
                 return;
             self->releaseDocuments();
-            self->m_engine->hooks()->renderProcessTerminated(self);
+            // The page takes a new load only after this signal has returned.
+            QMetaObject::invokeMethod(
+                self->m_page,
+                [weak] {
+                    auto browser = weak.lock();
+                    if (!browser || browser->m_closed)
+                        return;
+                    browser->m_crashed = true;
+                    browser->m_engine->hooks()->renderProcessTerminated(browser);
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -166,8 +197,15 @@ void WebEngineBrowser::goForward()
 
 void WebEngineBrowser::reload()
 {
-    if (!m_closed && m_page)
-        m_page->triggerAction(QWebEnginePage::Reload);
+    if (m_closed || !m_page)
+        return;
+    if (m_crashed) {
+        const QUrl url = m_page->url();
+        renewPageAfterCrash();
+        m_page->load(url);
+        return;
+    }
+    m_page->triggerAction(QWebEnginePage::Reload);
 }
 
 QString WebEngineBrowser::url() const
@@ -177,8 +215,10 @@ QString WebEngineBrowser::url() const
 
 void WebEngineBrowser::loadUrl(const QString& url)
 {
-    if (!m_closed && m_page)
-        m_page->load(QUrl(url));
+    if (m_closed || !m_page)
+        return;
+    renewPageAfterCrash();
+    m_page->load(QUrl(url));
 }
 
 void WebEngineBrowser::executeJavaScript(const QString& script)

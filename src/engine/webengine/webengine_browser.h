@@ -10,9 +10,8 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
-
-class QWebChannel;
 
 namespace engine::webengine {
 
@@ -47,6 +46,8 @@ public:
     QWebEnginePage* page() const { return m_page; }
     // Deletes the page now (before the profile goes away).
     void destroyPage();
+    // Called with the new page when a load after a renderer crash replaced the old one.
+    void setPageReplacedHandler(std::function<void(QWebEnginePage*)> handler) { m_pageReplaced = std::move(handler); }
 
     // Browser
     int identifier() const override { return m_identifier; }
@@ -76,6 +77,8 @@ private:
         QHash<qint64, qint64> routerIds; // the page's query id -> the router's
     };
 
+    void createPage();
+    void renewPageAfterCrash();
     void onPageMessage(const QString& token, const QString& json);
     void query(const QString& token, Document& document, const QJsonObject& message);
     void releaseDocuments();
@@ -86,9 +89,10 @@ private:
     QPointer<QWidget> m_host;
     bool m_popup;
     bool m_closed = false;
+    bool m_crashed = false;
     QPointer<WebEnginePage> m_page;
-    PageBridge* m_bridge;
-    QWebChannel* m_channel;
+    PageBridge* m_bridge = nullptr;
+    std::function<void(QWebEnginePage*)> m_pageReplaced;
     QHash<QString, Document> m_documents;
     QSet<QString> m_releasedTokens;
 };

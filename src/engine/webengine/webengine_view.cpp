@@ -67,6 +67,7 @@ bool WebEngineView::startBrowser(const QSize& size)
     m_browserState = 1;
     m_browser = m_engine->createBrowser(this, false);
     m_webView->setPage(m_browser->page());
+    m_browser->setPageReplacedHandler([view = m_webView](QWebEnginePage* page) { view->setPage(page); });
     m_browser->loadUrl(m_url.isEmpty() ? QStringLiteral("about:blank") : m_url.toString());
     return true;
 }
