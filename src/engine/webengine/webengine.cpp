@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QWebEngineDownloadItem>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -78,6 +79,8 @@ WebEngine::~WebEngine()
         browser->close();
     for (const auto& browser : browsers)
         browser->destroyPage();
+    // Pop-up catchers that never navigated.
+    qDeleteAll(findChildren<QWebEnginePage*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 std::shared_ptr<WebEngineBrowser> WebEngine::createBrowser(QWidget* host, bool popup)
