@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SKIP: the real browser needs an X display (run under xvfb-run -a)\n");
         return 77;
     }
-    const auto files = collectThemePackFiles(qEnvironmentVariable("TESSAVINE_SOURCE_DIR") + "/pages", "theme.pak");
+    const auto files = collectThemePackFiles(TESSAVINE_PAGES_DIR, "theme.pak");
     const auto bytes = files ? writeThemePack(*files, {}) : std::nullopt;
     auto pack = std::make_shared<ThemePack>();
     if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak")) {
