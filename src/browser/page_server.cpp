@@ -4,6 +4,10 @@
 
 namespace browser {
 
+namespace {
+constexpr size_t kWorkers = 24;
+}
+
 PageServer::PageServer(std::shared_ptr<const ResourceLoader> loader)
     : m_loader(std::move(loader))
     , m_server(std::make_unique<httplib::Server>())
@@ -23,6 +27,10 @@ PageServer::PageServer(std::shared_ptr<const ResourceLoader> loader)
         response.set_content(resource->body.constData(), size_t(resource->body.size()), resource->mimeType.constData());
     };
     m_server->Get(".*", serve);
+    // Each kept-alive connection holds a worker while it idles, and the engine
+    // keeps up to six per host: with a pool sized by the cores, a page's later
+    // resources would wait for an idle connection to time out.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 }
 
 PageServer::~PageServer()
