@@ -26,6 +26,10 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         if (arg == QLatin1String("--headless"))
             options.headless = true;
+        else if (arg == QLatin1String("--mouse-cursor-change-disabled"))
+            options.mouseCursorChangeDisabled = true;
+        else if (arg.startsWith(QLatin1String("--url=")))
+            options.url = arg.mid(6);
         else if (valueOption(i, QStringLiteral("--app-dir"), &options.appDir))
             continue;
         else if (valueOption(i, QStringLiteral("--lab"), &options.lab))

@@ -11,6 +11,8 @@ struct AppOptions {
     QString appDir; // --app-dir DIR; empty: the executable's folder
     QString lab; // --lab FILE
     QString deviceLibrary; // --device-library PATH
+    QString url; // engine switch "--url=URL": the page reloaded after a renderer crash
+    bool mouseCursorChangeDisabled = false; // engine switch "--mouse-cursor-change-disabled"
     QStringList errors; // options missing their value
 };
 

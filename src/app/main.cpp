@@ -5,10 +5,18 @@
 #include "app/application.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
+#include "browser/client_handler.h"
+#include "browser/page_server.h"
+#include "browser/resource_loader.h"
+#include "browser/scheme_handler.h"
+#include "browser/url_opener.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
 #include "engine/log.h"
+#include "engine/webengine/engine_switches.h"
+#include "engine/webengine/webengine.h"
+#include "engine/webengine/webengine_view.h"
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "window/widget_placement.h"
@@ -22,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +41,12 @@ QString applicationFolder(const AppOptions& options)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// The folder of the executable, known before the application object exists.
+QString executableFolder()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
 void firstShow(QWidget* window, bool autostart)
@@ -64,19 +79,54 @@ int main(int argc, char** argv)
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    Application app(argc, argv);
+    // The real browser: the page server is bound and the engine switches and
+    // custom scheme are settled before the application object exists, as the
+    // engine reads them only then.
+    std::unique_ptr<browser::PageServer> pageServer;
+    std::unique_ptr<engine::webengine::EngineArguments> engineArguments;
+    if (!options.headless) {
+        const bool root = geteuid() == 0;
+        auto pack = std::make_shared<ThemePack>();
+        if (!pack->load(executableFolder() + QStringLiteral("/theme.pak")))
+            std::fprintf(stderr, "tessavine: no usable theme.pak next to the executable\n");
+        pageServer = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
+        if (!pageServer->start())
+            std::fprintf(stderr, "tessavine: the page server could not listen on 127.0.0.1\n");
+        engine::webengine::registerCustomSchemes();
+        engine::webengine::prepareEngineEnvironment(root);
+        engineArguments = std::make_unique<engine::webengine::EngineArguments>(
+            argc, argv, engine::webengine::engineSwitches(browser::pageHost(), pageServer->port(), root));
+    }
+
+    Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
     const QString appFolder = applicationFolder(options);
     engine::Log log(appFolder + QStringLiteral("app.log"));
 
     WidgetPlacement placement;
     engine::BrowserClient client(&placement);
+    if (!options.url.isEmpty())
+        client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
     XkbKeyboardLayout keyboard;
 
+    browser::DesktopUrlOpener urlOpener;
+    browser::ClientHandler clientHandler(&client, appFolder, &log, &urlOpener);
+    browser::SchemeHandler schemeHandler;
+    std::unique_ptr<engine::webengine::WebEngine> webEngine;
+    std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
+    if (!options.headless) {
+        engine::webengine::WebEngineSettings settings;
+        settings.storageFolder = cacheFolder();
+        settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
+        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
+        webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
+        webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
+    }
+
     WindowServices windowServices;
     windowServices.client = &client;
-    windowServices.views = &views;
+    windowServices.views = webViews ? static_cast<engine::ViewFactory*>(webViews.get()) : &views;
     windowServices.keyboard = &keyboard;
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();

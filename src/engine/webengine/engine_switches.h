@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace engine::webengine {
+
+// The engine switches the client always runs with: the page host resolved to
+// the loopback page server on port, and what running as root requires.
+QStringList engineSwitches(const QString& pageHost, int port, bool runningAsRoot);
+
+// The argument vector for the application object: the process's own
+// arguments, the switches of QTWEBENGINE_CHROMIUM_FLAGS and the given switches.
+// The variable is cleared: while it is set the engine ignores every switch in
+// the arguments. Keeps the strings alive as long as the object lives.
+class EngineArguments {
+public:
+    EngineArguments(int argc, char** argv, const QStringList& switches);
+    EngineArguments(const EngineArguments&) = delete;
+    EngineArguments& operator=(const EngineArguments&) = delete;
+
+    int& argc() { return m_argc; }
+    char** argv() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_pointers;
+    int m_argc = 0;
+};
+
+// Sets what the engine needs in the environment before it starts (no sandbox for root).
+void prepareEngineEnvironment(bool runningAsRoot);
+
+// Registers the custom scheme "tessavine"; must run before the application object exists.
+void registerCustomSchemes();
+
+} // namespace engine::webengine

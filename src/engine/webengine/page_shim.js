@@ -1,0 +1,118 @@
+// The page bridge: gives the document ClientRequest, cefQueryCancel and
+// setMessageCallback, and talks to the host over the web channel. Calls made
+// before the channel is up wait in a queue. The channel client is kept in this
+// closure so the page sees only the three functions.
+(function () {
+    "use strict";
+    if (typeof qt === "undefined" || !qt.webChannelTransport || window.ClientRequest)
+        return;
+    var transport = qt.webChannelTransport;
+    var QWebChannel = (function () {
+        /*QWEBCHANNEL_JS*/
+        return QWebChannel;
+    })();
+
+    var token = Date.now().toString(36) + "-" + Math.random().toString(36).slice(2);
+    var bridge = null;
+    var queue = [];
+    var nextId = 0;
+    var pending = {};
+    var callbacks = {};
+
+    function post(message) {
+        var text = JSON.stringify(message);
+        if (bridge)
+            bridge.post(token, text);
+        else
+            queue.push(text);
+    }
+
+    function fail(text) {
+        throw new Error("Invalid arguments; " + text);
+    }
+
+    function isObjectLike(value) {
+        return value !== null && (typeof value === "object" || typeof value === "function");
+    }
+
+    window.ClientRequest = function (query) {
+        if (arguments.length !== 1 || !isObjectLike(query))
+            fail("expecting a single object");
+        if (!("request" in query) || typeof query.request !== "string")
+            fail("object member 'request' is required and must have type string");
+        if ("onSuccess" in query && typeof query.onSuccess !== "function")
+            fail("object member 'onSuccess' must have type function");
+        if ("onFailure" in query && typeof query.onFailure !== "function")
+            fail("object member 'onFailure' must have type function");
+        if ("persistent" in query && typeof query.persistent !== "boolean")
+            fail("object member 'persistent' must have type boolean");
+        var id = ++nextId;
+        var persistent = query.persistent === true;
+        pending[id] = { onSuccess: query.onSuccess, onFailure: query.onFailure, persistent: persistent };
+        post({ op: "query", id: id, request: query.request, persistent: persistent });
+        return id;
+    };
+
+    window.cefQueryCancel = function (id) {
+        if (arguments.length !== 1 || typeof id !== "number" || !Number.isInteger(id)
+            || id < -2147483648 || id > 2147483647)
+            fail("expecting a single integer");
+        if (pending[id]) {
+            delete pending[id];
+            post({ op: "cancel", id: id });
+        }
+    };
+
+    window.setMessageCallback = function (name, callback) {
+        if (arguments.length !== 2 || typeof name !== "string" || typeof callback !== "function")
+            return undefined;
+        // The first registration of a name stays until the document goes away.
+        if (!Object.prototype.hasOwnProperty.call(callbacks, name)) {
+            callbacks[name] = callback;
+            post({ op: "register", name: name });
+        }
+        return undefined;
+    };
+
+    function answer(message) {
+        var query = pending[message.id];
+        if (!query)
+            return;
+        if (!message.ok || !query.persistent)
+            delete pending[message.id];
+        if (message.ok) {
+            if (query.onSuccess)
+                query.onSuccess(message.text);
+        } else if (query.onFailure) {
+            query.onFailure(message.code, message.text);
+        }
+    }
+
+    function deliver(message) {
+        if (!Object.prototype.hasOwnProperty.call(callbacks, message.name))
+            return;
+        callbacks[message.name].call(undefined, message.name, message.args);
+    }
+
+    new QWebChannel(transport, function (channel) {
+        bridge = channel.objects.tessavineBridge;
+        bridge.hostMessage.connect(function (to, text) {
+            if (to !== token)
+                return;
+            var message = JSON.parse(text);
+            try {
+                if (message.kind === "result")
+                    answer(message);
+                else if (message.kind === "event")
+                    deliver(message);
+            } catch (e) {
+                // A page callback's exception stays in the page, as any script error.
+                setTimeout(function () { throw e; });
+            }
+        });
+        var waiting = queue;
+        queue = [];
+        for (var i = 0; i < waiting.length; ++i)
+            bridge.post(token, waiting[i]);
+    });
+})();
