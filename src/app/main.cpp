@@ -115,18 +115,10 @@ int main(int argc, char** argv)
     browser::SchemeHandler schemeHandler;
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
     std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
-    if (!options.headless) {
-        engine::webengine::WebEngineSettings settings;
-        settings.storageFolder = cacheFolder();
-        settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
-        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
-        webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
-        webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
-    }
 
     WindowServices windowServices;
     windowServices.client = &client;
-    windowServices.views = webViews ? static_cast<engine::ViewFactory*>(webViews.get()) : &views;
+    windowServices.views = &views;
     windowServices.keyboard = &keyboard;
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();
@@ -165,6 +157,14 @@ int main(int argc, char** argv)
     services.log = &log;
     services.windows = &windowFinder;
     services.startMainWindow = [&]() -> QWidget* {
+        // Only the running instance opens the engine's profile; a second start never does.
+        engine::webengine::WebEngineSettings settings;
+        settings.storageFolder = cacheFolder();
+        settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
+        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
+        webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
+        webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
+        windowServices.views = webViews.get();
         buildWindow();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         firstShow(window.get(), app.autostart());

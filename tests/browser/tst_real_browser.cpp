@@ -104,6 +104,13 @@ private:
             [this, expression] { return evalJs(page(), "!!(" + expression + ")").toBool(); }, kLoadTimeout);
     }
 
+    // The page's first DevicesChanged callback (if the page has none yet) records into window.events.
+    void registerDevicesChanged()
+    {
+        evalJs(page(), "setMessageCallback('DevicesChanged', function (n, a) { events.push(['first', n, a]); })");
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->registry().contains("DevicesChanged", browserId()), kLoadTimeout);
+    }
+
     QString results() { return evalJs(page(), "JSON.stringify(window.results)").toString(); }
 
     void onQuery(const QString& text, const QueryCallbackPtr& callback)
@@ -284,6 +291,7 @@ private slots:
 
     void sameDocumentNavigationKeepsRegistrations()
     {
+        registerDevicesChanged();
         QSignalSpy urls(page(), &QWebEnginePage::urlChanged);
         evalJs(page(), "location.hash = '#part'; history.pushState({}, '', 'page.html?x=2')");
         QTRY_VERIFY_WITH_TIMEOUT(urls.count() >= 2, kLoadTimeout);
@@ -295,7 +303,7 @@ private slots:
 
     void navigationDropsRegistrations()
     {
-        QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
+        registerDevicesChanged();
         QVERIFY(load("http://app.tessavine.local/local/test/second.html"));
         QVERIFY(!m_engine->registry().contains("DevicesChanged", browserId()));
         QVERIFY(!m_engine->registry().contains("OnDeviceData", browserId()));
