@@ -1,9 +1,11 @@
 #include "app/command_families.h"
 
+#include "app/quit.h"
 #include "devices/device_library_path.h"
 #include "engine/view.h"
 #include "window/window.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
@@ -52,6 +54,22 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_devices->addNotifier(m_labWatcher.get());
 
     m_codeTable.load();
+
+    FileCommands::Options fileOptions;
+    fileOptions.readFolder = options.tempFolder;
+    fileOptions.writeFolder = options.appFolder;
+    m_files = std::make_unique<FileCommands>(fileOptions, *options.mouseHook);
+    m_files->registerWith(dispatcher);
+    QObject::connect(&window, &Window::writeModifiedFiles, m_files.get(), &FileCommands::writeModifiedFiles);
+    m_dialogs = std::make_unique<DialogCommands>(*options.dialogs, &window, QDir::homePath());
+    m_dialogs->registerWith(dispatcher);
+    m_programs = std::make_unique<ProgramCommands>(*options.launcher, options.appFolder);
+    m_programs->registerWith(dispatcher);
+    QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
+    QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
+        setRemoveTempOnExit(true);
+        window.oncloseApp();
+    });
 }
 
 CommandFamilies::~CommandFamilies()

@@ -1,15 +1,18 @@
 // The composition root: picks the backends and builds the client, or the
 // scripting console with --headless.
 #include "app/app_options.h"
-#include "app/command_families.h"
 #include "app/application.h"
+#include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
 #include "engine/log.h"
+#include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/qt_file_dialogs.h"
+#include "platform/linux/stub_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "window/widget_placement.h"
 #include "window/window.h"
@@ -85,6 +88,14 @@ int main(int argc, char** argv)
     familyOptions.deviceLibrary = options.deviceLibrary;
     familyOptions.lab = options.lab;
     familyOptions.executableDir = QCoreApplication::applicationDirPath();
+    familyOptions.appFolder = appFolder;
+    familyOptions.tempFolder = windowServices.tempFolder;
+    QtFileDialogs fileDialogs;
+    DetachedProcessLauncher launcher;
+    StubMouseHook mouseHook;
+    familyOptions.dialogs = &fileDialogs;
+    familyOptions.launcher = &launcher;
+    familyOptions.mouseHook = &mouseHook;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
