@@ -68,7 +68,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
         setRemoveTempOnExit(true);
-        window.oncloseApp();
+        // Queued: the update command returns and lets go of its request before the quit settles the page.
+        QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
     });
 }
 

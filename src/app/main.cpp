@@ -109,7 +109,9 @@ int main(int argc, char** argv)
         startStdinReader(&console);
         exitCode = app.exec();
         // The input reader may still be blocked on standard input: end here, output flushed.
-        std::fflush(nullptr);
+        // Not fflush(nullptr): that also takes standard input's lock, which the blocked reader holds.
+        std::fflush(stdout);
+        std::fflush(stderr);
         std::_Exit(exitCode);
     }
 
