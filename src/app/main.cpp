@@ -2,6 +2,7 @@
 // scripting console with --headless.
 #include "app/app_options.h"
 #include "app/application.h"
+#include "app/client_identity.h"
 #include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
@@ -119,7 +120,9 @@ int main(int argc, char** argv)
     Application::Services services;
     services.log = &log;
     services.windows = &windowFinder;
+    ClientIdentity identity;
     services.startMainWindow = [&]() -> QWidget* {
+        identity.loadClientConf(appFolder);
         window = std::make_unique<Window>(windowServices);
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
