@@ -94,7 +94,8 @@ int main(int argc, char** argv)
     QtFileDialogs fileDialogs;
     DetachedProcessLauncher launcher;
     StubMouseHook mouseHook;
-    familyOptions.dialogs = &fileDialogs;
+    // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
+    familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
     familyOptions.launcher = &launcher;
     familyOptions.mouseHook = &mouseHook;
 
