@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(read(path("app/p.xml")), QByteArray("<?xml version=\"1.0\"?>\n<new />\n"));
     }
 
+    void closeXWritesBack()
+    {
+        QVERIFY(write(path("app/p.xml"), "<old/>"));
+        auto console = startConsole();
+        console->write("{\"FuncName\":\"ModifyFileFromStr\",\"FilePath\":\"p.xml\",\"ContentStr\":\"<new/>\"}\n"
+                       "{\"FuncName\":\"CloseX\"}\n");
+        QByteArray output;
+        QVERIFY(waitForOutput(*console, output, "\"request\":2"));
+        QCOMPARE(read(path("app/p.xml")), QByteArray("<?xml version=\"1.0\"?>\n<new />\n"));
+        console->closeWriteChannel();
+        QVERIFY(console->waitForFinished(20000));
+    }
+
     void updateInstallsAndEndsTheClient()
     {
         packUpdate("new file");
