@@ -4,6 +4,7 @@
 #include "window/files/file_commands.h"
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 class TestFileCommands : public QObject {
@@ -89,6 +90,13 @@ private slots:
         QFETCH(QString, xpath);
         QVERIFY(FilesFixture::write(m_fx->path("tmp/p.xml"), "<R/>"));
         QCOMPARE(readFile(path, xpath), qMakePair(false, QStringLiteral("queryProfile load xml file failed!")));
+    }
+
+    void readOfAFifoDoesNotBlock()
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), { m_fx->path("tmp/fifo.xml") }), 0);
+        QCOMPARE(readFile(QStringLiteral("fifo.xml"), QStringLiteral("/")),
+            qMakePair(false, QStringLiteral("queryProfile load xml file failed!")));
     }
 
     void readWithoutPathHasNoReply()

@@ -23,8 +23,9 @@ std::optional<QByteArray> PageFiles::read(const QString& relative)
     const auto cached = m_cache.constFind(*path);
     if (cached != m_cache.constEnd())
         return *cached;
+    // Only regular files: a FIFO or device planted in the shared temporary folder would block or never end.
     QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(*path).isFile() || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     // Text as the pages wrote it: line ends are normalised the way a text read would.
     QByteArray text = file.readAll();
