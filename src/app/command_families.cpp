@@ -1,9 +1,11 @@
 #include "app/command_families.h"
 
+#include "app/quit.h"
 #include "devices/device_library_path.h"
 #include "engine/view.h"
 #include "window/window.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
@@ -52,6 +54,30 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_devices->addNotifier(m_labWatcher.get());
 
     m_codeTable.load();
+
+    // Each family comes with the desktop piece it needs; one not given leaves its commands unanswered.
+    if (options.mouseHook) {
+        FileCommands::Options fileOptions;
+        fileOptions.readFolder = options.tempFolder;
+        fileOptions.writeFolder = options.appFolder;
+        m_files = std::make_unique<FileCommands>(fileOptions, *options.mouseHook);
+        m_files->registerWith(dispatcher);
+        QObject::connect(&window, &Window::writeModifiedFiles, m_files.get(), &FileCommands::writeModifiedFiles);
+    }
+    if (options.dialogs) {
+        m_dialogs = std::make_unique<DialogCommands>(*options.dialogs, &window, QDir::homePath());
+        m_dialogs->registerWith(dispatcher);
+    }
+    if (options.launcher) {
+        m_programs = std::make_unique<ProgramCommands>(*options.launcher, options.appFolder);
+        m_programs->registerWith(dispatcher);
+        QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
+        QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
+            setRemoveTempOnExit(true);
+            // Queued: the update command returns and lets go of its request before the quit settles the page.
+            QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
+        });
+    }
 }
 
 CommandFamilies::~CommandFamilies()

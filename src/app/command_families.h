@@ -8,14 +8,20 @@
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
+#include "window/files/dialog_commands.h"
+#include "window/files/file_commands.h"
+#include "window/files/program_commands.h"
 
 #include <QThread>
 
 #include <memory>
 
+class FileDialogs;
+class MouseHook;
+class ProcessLauncher;
 class Window;
 
-// The device and profile command families with the workers they need, built
+// The device, profile, file and program command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher.
 class CommandFamilies {
 public:
@@ -23,6 +29,11 @@ public:
         QString deviceLibrary; // --device-library, empty for the default choice
         QString lab; // --lab, empty for the default choice
         QString executableDir;
+        QString appFolder; // the application folder, ending in "/"
+        QString tempFolder; // where the profile package is unpacked
+        FileDialogs* dialogs = nullptr;
+        ProcessLauncher* launcher = nullptr;
+        MouseHook* mouseHook = nullptr;
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -45,4 +56,7 @@ private:
     std::unique_ptr<UdevDeviceNotifier> m_udev;
     std::unique_ptr<LabFileDeviceNotifier> m_labWatcher;
     CodeTable m_codeTable;
+    std::unique_ptr<FileCommands> m_files;
+    std::unique_ptr<DialogCommands> m_dialogs;
+    std::unique_ptr<ProgramCommands> m_programs;
 };

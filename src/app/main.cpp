@@ -1,8 +1,9 @@
 // The composition root: picks the backends and builds the client, or the
 // scripting console with --headless.
 #include "app/app_options.h"
-#include "app/command_families.h"
 #include "app/application.h"
+#include "app/client_identity.h"
+#include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
@@ -17,7 +18,10 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/qt_file_dialogs.h"
+#include "platform/linux/stub_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "window/widget_placement.h"
 #include "window/window.h"
@@ -129,6 +133,15 @@ int main(int argc, char** argv)
     familyOptions.deviceLibrary = options.deviceLibrary;
     familyOptions.lab = options.lab;
     familyOptions.executableDir = QCoreApplication::applicationDirPath();
+    familyOptions.appFolder = appFolder;
+    familyOptions.tempFolder = windowServices.tempFolder;
+    QtFileDialogs fileDialogs;
+    DetachedProcessLauncher launcher;
+    StubMouseHook mouseHook;
+    // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
+    familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
+    familyOptions.launcher = &launcher;
+    familyOptions.mouseHook = &mouseHook;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -148,7 +161,9 @@ int main(int argc, char** argv)
         startStdinReader(&console);
         exitCode = app.exec();
         // The input reader may still be blocked on standard input: end here, output flushed.
-        std::fflush(nullptr);
+        // Not fflush(nullptr): that also takes standard input's lock, which the blocked reader holds.
+        std::fflush(stdout);
+        std::fflush(stderr);
         std::_Exit(exitCode);
     }
 
@@ -156,7 +171,9 @@ int main(int argc, char** argv)
     Application::Services services;
     services.log = &log;
     services.windows = &windowFinder;
+    ClientIdentity identity;
     services.startMainWindow = [&]() -> QWidget* {
+        identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
         engine::webengine::WebEngineSettings settings;
         settings.storageFolder = cacheFolder();
