@@ -1,6 +1,7 @@
 #include "engine/view.h"
 
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QThread>
 
 namespace engine {
@@ -34,6 +35,45 @@ void View::deliverPageMessage(std::unique_ptr<MessageEvent> event)
         return;
     }
     QCoreApplication::postEvent(this, event.release(), Qt::HighEventPriority);
+}
+
+void View::startBrowser(const QSize& size)
+{
+    if (m_browserState != 0 || size.width() < 1 || size.height() < 1)
+        return;
+    m_client->setListener(this);
+    m_browserState = 1;
+    createBrowser(m_url.isEmpty() ? QStringLiteral("about:blank") : m_url.toString());
+}
+
+void View::browserCreated(const BrowserPtr& browser)
+{
+    Q_UNUSED(browser)
+    m_browserState = 2;
+    onBrowserCreated();
+}
+
+void View::navigateTo(const QUrl& url)
+{
+    m_url = url;
+    if (m_browserState == 0) {
+        startBrowser(size());
+    } else if (m_browserState == 2 && !m_url.isEmpty()) {
+        if (const BrowserPtr browser = currentBrowser())
+            browser->mainFrame()->loadUrl(m_url.toString());
+    }
+}
+
+void View::showEvent(QShowEvent* event)
+{
+    startBrowser(size());
+    QWidget::showEvent(event);
+}
+
+void View::resizeEvent(QResizeEvent* event)
+{
+    startBrowser(event->size());
+    QWidget::resizeEvent(event);
 }
 
 void View::back()

@@ -22,8 +22,12 @@ public:
     // The browser navigation acts on: the client's main browser.
     BrowserPtr currentBrowser() const { return m_client->mainBrowser(); }
 
-    // Loads url, starting the view's browser on first use.
-    virtual void navigateTo(const QUrl& url) = 0;
+    // Loads url. The view's browser starts at the first show, valid resize or
+    // navigateTo, whichever comes first, and is never replaced.
+    virtual void navigateTo(const QUrl& url);
+    // 0: no browser, 1: being created, 2: created.
+    int browserState() const { return m_browserState; }
+    void browserCreated(const BrowserPtr& browser) override;
     // Runs script in the main browser's main frame; false when there is none.
     bool evaluateJavaScript(const QString& script);
 
@@ -38,10 +42,21 @@ signals:
     void jsMessage(const QString& text, engine::QueryCallbackPtr callback);
 
 protected:
+    // Makes the view's browser, which starts loading url; called once, with a valid size.
+    virtual void createBrowser(const QString& url) = 0;
+    // The browser made by createBrowser exists now.
+    virtual void onBrowserCreated() { }
+
     void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void startBrowser(const QSize& size);
+
     BrowserClient* m_client;
+    int m_browserState = 0;
+    QUrl m_url;
 };
 
 // Makes views of one backend; the composition root picks the factory.

@@ -4,7 +4,6 @@
 #include "engine/headless/headless_engine.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace engine::headless {
@@ -29,46 +28,16 @@ HeadlessView::~HeadlessView()
         m_browser->close();
 }
 
-bool HeadlessView::startBrowser(const QSize& size)
+void HeadlessView::createBrowser(const QString& url)
 {
-    if (m_browserState != 0 || size.width() < 1 || size.height() < 1)
-        return false;
-    client()->setListener(this);
-    m_browserState = 1;
     m_browser = m_engine->createBrowser(this, QString(), false);
-    m_browser->loadUrl(m_url.isEmpty() ? QStringLiteral("about:blank") : m_url.toString());
-    return true;
-}
-
-void HeadlessView::browserCreated(const BrowserPtr& browser)
-{
-    Q_UNUSED(browser)
-    m_browserState = 2;
+    m_browser->loadUrl(url);
 }
 
 void HeadlessView::navigateTo(const QUrl& url)
 {
-    m_url = url;
-    if (m_browserState == 0) {
-        startBrowser(size());
-    } else if (m_browserState == 2 && !m_url.isEmpty()) {
-        if (const BrowserPtr browser = currentBrowser())
-            browser->mainFrame()->loadUrl(m_url.toString());
-    }
-    m_label->setToolTip(m_url.toString());
-}
-
-void HeadlessView::showEvent(QShowEvent* event)
-{
-    startBrowser(size());
-    View::showEvent(event);
-}
-
-void HeadlessView::resizeEvent(QResizeEvent* event)
-{
-    if (m_browserState == 0)
-        startBrowser(event->size());
-    View::resizeEvent(event);
+    View::navigateTo(url);
+    m_label->setToolTip(url.toString());
 }
 
 View* HeadlessViewFactory::createView(QWidget* parent)

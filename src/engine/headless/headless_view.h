@@ -20,23 +20,14 @@ public:
     ~HeadlessView() override;
 
     void navigateTo(const QUrl& url) override;
-    void browserCreated(const BrowserPtr& browser) override;
-
-    // 0: no browser, 1: being created, 2: created.
-    int browserState() const { return m_browserState; }
     std::shared_ptr<HeadlessBrowser> ownBrowser() const { return m_browser; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void createBrowser(const QString& url) override;
 
 private:
-    bool startBrowser(const QSize& size);
-
     HeadlessEngine* m_engine;
     std::shared_ptr<HeadlessBrowser> m_browser;
-    int m_browserState = 0;
-    QUrl m_url;
     QLabel* m_label;
 };
 

@@ -59,50 +59,19 @@ WebEngineView::~WebEngineView()
         m_browser->close();
 }
 
-bool WebEngineView::startBrowser(const QSize& size)
+void WebEngineView::createBrowser(const QString& url)
 {
-    if (m_browserState != 0 || size.width() < 1 || size.height() < 1)
-        return false;
-    client()->setListener(this);
-    m_browserState = 1;
     m_browser = m_engine->createBrowser(this, false);
     m_webView->setPage(m_browser->page());
     m_browser->setPageReplacedHandler([view = m_webView](QWebEnginePage* page) { view->setPage(page); });
-    m_browser->loadUrl(m_url.isEmpty() ? QStringLiteral("about:blank") : m_url.toString());
-    return true;
+    m_browser->loadUrl(url);
 }
 
-void WebEngineView::browserCreated(const BrowserPtr& browser)
+void WebEngineView::onBrowserCreated()
 {
-    Q_UNUSED(browser)
-    m_browserState = 2;
     const QString script = startScript();
     if (!script.isEmpty())
         evaluateJavaScript(script);
-}
-
-void WebEngineView::navigateTo(const QUrl& url)
-{
-    m_url = url;
-    if (m_browserState == 0) {
-        startBrowser(size());
-    } else if (m_browserState == 2 && !m_url.isEmpty()) {
-        if (const BrowserPtr browser = currentBrowser())
-            browser->mainFrame()->loadUrl(m_url.toString());
-    }
-}
-
-void WebEngineView::showEvent(QShowEvent* event)
-{
-    startBrowser(size());
-    View::showEvent(event);
-}
-
-void WebEngineView::resizeEvent(QResizeEvent* event)
-{
-    if (m_browserState == 0)
-        startBrowser(event->size());
-    View::resizeEvent(event);
 }
 
 bool WebEngineView::eventFilter(QObject* watched, QEvent* event)
