@@ -28,8 +28,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,20 +49,6 @@ QString applicationFolder(const AppOptions& options)
 QString executableFolder()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
-
-void firstShow(QWidget* window, bool autostart)
-{
-    if (autostart) {
-        window->setWindowState(Qt::WindowMinimized);
-        window->hide();
-        return;
-    }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        window->move((size.width() - window->width()) / 2, (size.height() - window->height()) / 2);
-    }
-    window->show();
 }
 
 } // namespace
@@ -184,7 +168,7 @@ int main(int argc, char** argv)
         windowServices.views = webViews.get();
         buildWindow();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
-        firstShow(window.get(), app.autostart());
+        window->firstShow(app.autostart());
         return window.get();
     };
     if (const QByteArray timeout = qgetenv("TESSAVINE_INSTANCE_TIMEOUT_MS"); !timeout.isEmpty())

@@ -31,7 +31,7 @@ QString Window::windowTitleText()
 }
 
 Window::Window(const WindowServices& services)
-    : QWidget(nullptr)
+    : PsMainWindow(nullptr)
     , m_services(services)
 {
     if (objectName().isEmpty())
@@ -39,8 +39,8 @@ Window::Window(const WindowServices& services)
     setWindowTitle(windowTitleText());
     unpackProfiles();
 
+    // No maximum size: the shell resizes and maximises the window; the page's minimum stays.
     resize(kWidth, kHeight);
-    setMaximumSize(kWidth, kHeight);
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_MouseTracking);
 
@@ -110,14 +110,19 @@ void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
     if (!isCommand || funcName == maximise || funcName == restore) {
         QWidget* target = client()->topWindow();
         if (text.contains(maximise)) {
-            if (target && QGuiApplication::primaryScreen()) {
+            if (target == this) {
+                m_savedGeometry = normalGeometry();
+                maximiseWindow();
+            } else if (target && QGuiApplication::primaryScreen()) {
                 m_savedGeometry = target->geometry();
                 target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
             }
             return;
         }
         if (text.contains(restore)) {
-            if (target)
+            if (target == this && isShellMaximised())
+                restoreWindow();
+            else if (target)
                 target->setGeometry(m_savedGeometry);
             return;
         }
@@ -179,5 +184,5 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         client()->setTopWindow(this);
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return PsMainWindow::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "engine/view.h"
 #include "window/command_dispatcher.h"
 #include "window/pop_widget.h"
+#include "window/shell/ps_main_window.h"
 
 #include <QMap>
 #include <QPointer>
@@ -25,7 +26,7 @@ struct WindowServices {
 // The client's one main window: the main view, the pop-up views, and the page
 // command dispatcher with the window-level commands. Command families plug
 // into dispatcher(); their host events come in through onHostEvent.
-class Window : public QWidget {
+class Window : public PsMainWindow {
     Q_OBJECT
 public:
     static QString startAddress();

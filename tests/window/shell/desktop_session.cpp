@@ -1,0 +1,58 @@
+#include "desktop_session.h"
+
+#include <QPoint>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+bool DesktopSession::rootWindowHas(const char* property)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0,
+                           1, False, AnyPropertyType, &type, &format, &items, &after, &data)
+            == Success
+        && type != None;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+bool DesktopSession::selectionOwned(const char* selection)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+void pointerDrag(const QPoint& from, const QPoint& to)
+{
+    Display* display = XOpenDisplay(nullptr);
+    XTestFakeMotionEvent(display, -1, from.x(), from.y(), CurrentTime);
+    XFlush(display);
+    QTest::qWait(100);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    QTest::qWait(150);
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = from + (to - from) * step / 10;
+        XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
+        XFlush(display);
+        QTest::qWait(30);
+    }
+    QTest::qWait(100);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+    QTest::qWait(200);
+}
