@@ -22,7 +22,7 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
-    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, options.notifier ? *options.notifier : m_notifier);
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();

@@ -18,6 +18,7 @@
 
 class FileDialogs;
 class MouseHook;
+class Notifier;
 class ProcessLauncher;
 class Window;
 
@@ -34,6 +35,7 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        Notifier* notifier = nullptr; // null: messages go to the log
     };
 
     CommandFamilies(Window& window, const Options& options);

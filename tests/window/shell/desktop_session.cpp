@@ -56,3 +56,16 @@ void pointerDrag(const QPoint& from, const QPoint& to)
     XCloseDisplay(display);
     QTest::qWait(200);
 }
+
+void pointerClick(const QPoint& point)
+{
+    Display* display = XOpenDisplay(nullptr);
+    XTestFakeMotionEvent(display, -1, point.x(), point.y(), CurrentTime);
+    XFlush(display);
+    QTest::qWait(100);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+    QTest::qWait(100);
+}

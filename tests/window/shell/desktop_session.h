@@ -18,6 +18,8 @@ class QPoint;
 // Presses the first button at from, drags to to in ten steps and releases it, as real
 // pointer input through XTest; waits between steps for the client to see it.
 void pointerDrag(const QPoint& from, const QPoint& to);
+// A click of the first button at point.
+void pointerClick(const QPoint& point);
 
 class DesktopSession {
 public:

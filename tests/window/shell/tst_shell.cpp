@@ -1,10 +1,12 @@
 // The frameless shell without a window system: the area tables, the shadow
 // geometry, and the moves and resizes the shell drives itself where the
 // window system cannot (the offscreen platform starts no system move).
+#include "engine/log.h"
 #include "window/shell/hit_test.h"
 #include "window/shell/ps_main_window.h"
 #include "window/shell/shadow_frame.h"
 #include "window/shell/shell_texts.h"
+#include "window/shell/system_tray.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -259,6 +261,41 @@ private slots:
         menu->hide();
         actions[4]->trigger(); // close
         QVERIFY(!window.isVisible());
+    }
+
+    void trayMenu()
+    {
+        PsMainWindow window;
+        SystemTray tray(&window, nullptr);
+        const QList<QAction*> actions = tray.menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions[0]->text(), text(Text::OpenMainWindow));
+        QCOMPARE(actions[1]->text(), text(Text::QuitClient));
+        QVERIFY(actions[2]->isSeparator());
+        QVERIFY(!tray.icon().isNull());
+        QSignalSpy shows(&tray, &SystemTray::showWidget);
+        actions[0]->trigger();
+        QCOMPARE(shows.count(), 1);
+        QVERIFY(window.isVisible());
+    }
+
+    // With no tray host the window could not come back once hidden: closing it quits.
+    void closeQuitsWithoutTrayHost()
+    {
+        if (SystemTray::hostAvailable())
+            QSKIP("a tray host runs here");
+        QTemporaryDir dir;
+        engine::Log log(dir.filePath(QStringLiteral("app.log")));
+        PsMainWindow window;
+        SystemTray tray(&window, &log);
+        QSignalSpy quits(&tray, &SystemTray::closeApp);
+        window.firstShow(false);
+        window.close();
+        window.close();
+        QCOMPARE(quits.count(), 2);
+        QFile file(log.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral("no system tray host")), 1);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "window/shell/hit_test.h"
 #include "window/shell/ps_main_window.h"
 #include "window/shell/shadow_frame.h"
+#include "window/shell/system_tray.h"
+#include "window/shell/tray_balloon_notifier.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -120,6 +122,48 @@ private slots:
         const QPoint press(before.right() + w.window.shadow()->depth() / 2, before.center().y());
         pointerDrag(press, press + QPoint(100, 0));
         QTRY_COMPARE(w.window.frameGeometry(), before.adjusted(0, 0, 100, 0));
+    }
+
+    void trayBringsTheWindowBack()
+    {
+        PsMainWindow window;
+        SystemTray tray(&window, nullptr);
+        QSignalSpy quits(&tray, &SystemTray::closeApp);
+        window.firstShow(true);
+        QVERIFY(SystemTray::hostAvailable());
+        // Embedded in the panel: the icon has a place on the screen.
+        QTRY_VERIFY(!tray.geometry().isEmpty());
+        QTest::qWait(300);
+        pointerClick(tray.geometry().center());
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QTRY_VERIFY(window.shadow()->isShown());
+
+        // Closing hides it to the tray; the program stays.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.shadow()->isShown());
+        QCOMPARE(quits.count(), 0);
+
+        tray.openAction()->trigger();
+        QTRY_VERIFY(window.isVisible());
+        tray.quitAction()->trigger();
+        QCOMPARE(quits.count(), 1);
+
+        // Messages show as the icon's balloon.
+        TrayBalloonNotifier balloon;
+        QVERIFY(!balloon.isAvailable());
+        balloon.setTray(&tray);
+        QVERIFY(balloon.isAvailable());
+        QVERIFY(balloon.showMessage(QStringLiteral(u"云驱动"), QStringLiteral("written")));
+        QTRY_VERIFY([] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QBalloonTip") && top->isVisible())
+                    return true;
+            }
+            return false;
+        }());
     }
 };
 

@@ -1,0 +1,79 @@
+#include "window/shell/system_tray.h"
+
+#include "engine/log.h"
+#include "window/shell/ps_main_window.h"
+#include "window/shell/shell_texts.h"
+
+#include <QCloseEvent>
+
+// The shell's resources live in a static library: referenced here, they are linked in.
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
+SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
+    : QSystemTrayIcon(window)
+    , m_window(window)
+    , m_log(log)
+{
+    initShellResources();
+    setIcon(QIcon(QStringLiteral(":/image/tray")));
+    setToolTip(window ? window->windowTitle() : QString());
+    m_openAction = m_menu.addAction(shell::text(shell::Text::OpenMainWindow), this, &SystemTray::doshowWidget);
+    m_quitAction = m_menu.addAction(shell::text(shell::Text::QuitClient), this, &SystemTray::docloseApp);
+    m_menu.addSeparator();
+    setContextMenu(&m_menu);
+    connect(this, &QSystemTrayIcon::activated, this, &SystemTray::onActivated);
+    if (window) {
+        connect(this, &SystemTray::showWidget, window, &PsMainWindow::showAndRaise);
+        window->installEventFilter(this);
+    }
+    if (!hostAvailable())
+        logNoHostOnce();
+    show();
+}
+
+bool SystemTray::hostAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Unknown:
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        if (m_window)
+            m_window->showAndRaise();
+        break;
+    default:
+        break;
+    }
+}
+
+void SystemTray::logNoHostOnce()
+{
+    if (m_noHostLogged)
+        return;
+    m_noHostLogged = true;
+    if (m_log)
+        TESSAVINE_LOG_INFO(*m_log, QStringLiteral("Application Info: no system tray host, closing the window quits"));
+}
+
+bool SystemTray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        event->ignore();
+        if (hostAvailable() && isVisible()) {
+            m_window->hide();
+        } else {
+            // Hidden with no icon to bring it back, the client would be out of reach.
+            logNoHostOnce();
+            emit closeApp();
+        }
+        return true;
+    }
+    return QSystemTrayIcon::eventFilter(watched, event);
+}
