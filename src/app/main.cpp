@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/client_identity.h"
 #include "app/command_families.h"
+#include "app/crash/crash_handler.h"
 #include "app/headless_console.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
@@ -18,11 +19,16 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "platform/linux/dbus_notifier.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/log_notifier.h"
 #include "platform/linux/qt_file_dialogs.h"
 #include "platform/linux/stub_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
+#include "platform/notifier_chain.h"
+#include "window/shell/system_tray.h"
+#include "window/shell/tray_balloon_notifier.h"
 #include "window/widget_placement.h"
 #include "window/window.h"
 
@@ -89,6 +95,12 @@ int main(int argc, char** argv)
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
     const QString appFolder = applicationFolder(options);
     engine::Log log(appFolder + QStringLiteral("app.log"));
+    CrashHandler crashHandler;
+    if (!options.headless)
+        crashHandler.install(
+            CrashHandler::defaultDumpFolder(), CrashHandler::defaultReporter(executableFolder()), &log);
+    if (arguments.contains(QStringLiteral("--crash-for-test")))
+        crashForTest();
 
     WidgetPlacement placement;
     engine::BrowserClient client(&placement);
@@ -126,6 +138,12 @@ int main(int argc, char** argv)
     familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
     familyOptions.launcher = &launcher;
     familyOptions.mouseHook = &mouseHook;
+    // Desktop notifications, else the tray's balloon, else the log; the console only logs.
+    DBusNotifier desktopNotifier;
+    TrayBalloonNotifier balloonNotifier;
+    LogNotifier logNotifier;
+    NotifierChain notifier({ &desktopNotifier, &balloonNotifier, &logNotifier });
+    familyOptions.notifier = options.headless ? nullptr : &notifier;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -168,6 +186,9 @@ int main(int argc, char** argv)
         windowServices.views = webViews.get();
         buildWindow();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
+        auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
+        QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
+        balloonNotifier.setTray(tray);
         window->firstShow(app.autostart());
         return window.get();
     };
