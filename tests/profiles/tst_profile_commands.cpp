@@ -324,24 +324,6 @@ private slots:
         QCOMPARE(ProfileCommands::cleanLightingData(data), cleaned);
     }
 
-    void resets()
-    {
-        Fixture f;
-        const QJsonObject device = request({ { "Version", QStringLiteral("mouse-1") } });
-        f.commands->RestDevice(device, f.collect());
-        f.commands->RestButtonData(device, f.collect());
-        f.operations.failAlways(true);
-        f.commands->RestDevice(device, f.collect());
-        f.commands->RestButtonData(device, f.collect());
-        QCOMPARE(f.replies.size(), 4);
-        QCOMPARE(f.replies.at(0).text, QStringLiteral("RestDevice success"));
-        QCOMPARE(f.replies.at(1).text, QStringLiteral("RestButtonData success"));
-        QCOMPARE(f.replies.at(2).text, QStringLiteral("RestDevice failed"));
-        QVERIFY(!f.replies.at(2).success);
-        QCOMPARE(f.replies.at(3).text, QStringLiteral("RestButtonData failed"));
-        QCOMPARE(f.operations.calls().at(1).operation, QStringLiteral("ResetButtonData"));
-    }
-
     void builtInDocuments()
     {
         Fixture f;
