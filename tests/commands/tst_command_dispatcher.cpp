@@ -52,7 +52,7 @@ private slots:
         QTest::newRow("number") << QStringLiteral("{\"a\":5}") << QStringLiteral("5") << 5;
         QTest::newRow("negative number") << QStringLiteral("{\"a\":-3}") << QStringLiteral("-3") << -3;
         QTest::newRow("number as text") << QStringLiteral("{\"a\":\"12\"}") << QStringLiteral("12") << 12;
-        QTest::newRow("text with spaces") << QStringLiteral("{\"a\":\" 12\"}") << QStringLiteral(" 12") << 0;
+        QTest::newRow("text with spaces") << QStringLiteral("{\"a\":\" 12 \"}") << QStringLiteral(" 12 ") << 12;
         QTest::newRow("fraction") << QStringLiteral("{\"a\":2.5}") << QStringLiteral("2.5") << 0;
         QTest::newRow("boolean") << QStringLiteral("{\"a\":true}") << QStringLiteral("true") << 0;
         QTest::newRow("null") << QStringLiteral("{\"a\":null}") << QString() << 0;
@@ -88,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandDispatcher)
+QTEST_GUILESS_MAIN(TestCommandDispatcher)
 #include "tst_command_dispatcher.moc"

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Reply {
+struct RecordedReply {
     bool success;
     QString text;
 };
@@ -47,7 +47,7 @@ class TestProfileCommands : public QObject {
         QThread thread;
         std::unique_ptr<device_data_handler> handler;
         std::unique_ptr<ProfileCommands> commands;
-        QVector<Reply> replies;
+        QVector<RecordedReply> replies;
 
         Fixture()
         {
@@ -60,7 +60,7 @@ class TestProfileCommands : public QObject {
             thread.quit();
             thread.wait();
         }
-        ProfileCommands::ReplyFn collect()
+        ReplyFn collect()
         {
             return [this](bool success, const QString& text) { replies.append({ success, text }); };
         }
@@ -184,7 +184,7 @@ private slots:
             device_data_handler handler(&thread, operations);
             QVERIFY(!handler.loadFunctionMap(QStringLiteral(":/drive/NoSuchMap")));
             ProfileCommands commands(handler, notifier);
-            QVector<Reply> replies;
+            QVector<RecordedReply> replies;
             commands.CustomButton(assignment(QStringLiteral("16"), QStringLiteral("DPI+"), QStringLiteral("MOUSE")),
                 [&replies](bool ok, const QString& text) {
                     replies.append({ ok, text });
