@@ -33,6 +33,7 @@ QString Window::windowTitleText()
 Window::Window(const WindowServices& services)
     : PsMainWindow(nullptr)
     , m_services(services)
+    , m_hostEvents(*services.client)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
@@ -103,29 +104,25 @@ void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
         && document.object().contains(QLatin1String("FuncName"));
     const QString funcName = isCommand ? commandArgument(document.object(), QStringLiteral("FuncName")) : QString();
 
-    // The two text commands match anywhere in a raw text, but a command object
-    // naming another command is that command, whatever its members contain.
-    const QString maximise = QStringLiteral("maxsizeWindow");
-    const QString restore = QStringLiteral("restoreWindow");
-    if (!isCommand || funcName == maximise || funcName == restore) {
-        QWidget* target = client()->topWindow();
-        if (text.contains(maximise)) {
-            if (target == this) {
-                m_savedGeometry = normalGeometry();
-                maximiseWindow();
-            } else if (target && QGuiApplication::primaryScreen()) {
-                m_savedGeometry = target->geometry();
-                target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-            }
-            return;
+    switch (geometryCommand(text, isCommand, funcName)) {
+    case GeometryCommand::Maximise:
+        if (QWidget* target = client()->topWindow(); target == this) {
+            // The main window maximises through its shell: the available area, no shadow.
+            m_savedGeometry = normalGeometry();
+            maximiseWindow();
+        } else if (target && QGuiApplication::primaryScreen()) {
+            m_savedGeometry = target->geometry();
+            target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         }
-        if (text.contains(restore)) {
-            if (target == this && isShellMaximised())
-                restoreWindow();
-            else if (target)
-                target->setGeometry(m_savedGeometry);
-            return;
-        }
+        return;
+    case GeometryCommand::Restore:
+        if (QWidget* target = client()->topWindow(); target == this && isShellMaximised())
+            restoreWindow();
+        else if (target)
+            target->setGeometry(m_savedGeometry);
+        return;
+    case GeometryCommand::None:
+        break;
     }
     if (!isCommand)
         return;
@@ -140,7 +137,7 @@ void Window::dofunc(const QString& funcname, const QJsonObject& args, engine::Qu
 
 void Window::onHostEvent(const QString& name, const QVariantList& args)
 {
-    client()->pushHostEvent(name, args);
+    m_hostEvents.send(name, args);
 }
 
 void Window::LoginWindow()
@@ -156,12 +153,12 @@ void Window::oncloseApp()
 
 void Window::onCurrentPropChanged(int propIndex, int proMode)
 {
-    client()->PushCurrentProp(propIndex, proMode);
+    m_hostEvents.PushCurrentProp(propIndex, proMode);
 }
 
 void Window::showMouseConf()
 {
-    client()->PushSwitchVirtualDevice();
+    m_hostEvents.PushSwitchVirtualDevice();
 }
 
 void Window::resizeEvent(QResizeEvent* event)

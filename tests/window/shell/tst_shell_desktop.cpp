@@ -7,7 +7,7 @@
 #include "window/shell/ps_main_window.h"
 #include "window/shell/shadow_frame.h"
 #include "window/shell/system_tray.h"
-#include "window/shell/tray_balloon_notifier.h"
+#include "platform/linux/tray_balloon_notifier.h"
 
 #include <QApplication>
 #include <QScreen>

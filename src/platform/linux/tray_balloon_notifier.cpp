@@ -1,4 +1,4 @@
-#include "window/shell/tray_balloon_notifier.h"
+#include "platform/linux/tray_balloon_notifier.h"
 
 namespace {
 // Long enough to be read; a hint of a few milliseconds would take the balloon away at once.
