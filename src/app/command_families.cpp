@@ -11,7 +11,7 @@
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
     const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
+        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.defaultLibrary, options.defaultLab);
     // Our lab library reads the lab's path from the environment at its first call.
     exportLabPath(choice.labPath);
 

@@ -28,7 +28,8 @@ public:
     struct Options {
         QString deviceLibrary; // --device-library, empty for the default choice
         QString lab; // --lab, empty for the default choice
-        QString executableDir;
+        QString defaultLibrary; // the installation's device library
+        QString defaultLab; // the lab simulated when none is named
         QString appFolder; // the application folder, ending in "/"
         QString tempFolder; // where the profile package is unpacked
         FileDialogs* dialogs = nullptr;

@@ -5,6 +5,7 @@
 #include "app/client_identity.h"
 #include "app/command_families.h"
 #include "app/headless_console.h"
+#include "app/paths.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
@@ -38,21 +39,6 @@
 
 namespace {
 
-QString applicationFolder(const AppOptions& options)
-{
-    const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
-    QString folder = QFileInfo(dir).absoluteFilePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-// The folder of the executable, known before the application object exists.
-QString executableFolder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
-
 void firstShow(QWidget* window, bool autostart)
 {
     if (autostart) {
@@ -79,6 +65,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
     if (!options.errors.isEmpty())
         return 2;
+    const Paths paths = currentPaths(options.appDir);
+    if (QString error; !createFolders(paths, &error)) {
+        std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (QString error; !prepareDefaultLab(paths, &error))
+        std::fprintf(stderr, "tessavine: no copy of the bundled device lab: %s\n", qPrintable(error));
     // The console needs no screen; it runs the same widgets off-screen.
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,8 +84,8 @@ int main(int argc, char** argv)
     if (!options.headless) {
         const bool root = geteuid() == 0;
         auto pack = std::make_shared<ThemePack>();
-        if (!pack->load(executableFolder() + QStringLiteral("/theme.pak")))
-            std::fprintf(stderr, "tessavine: no usable theme.pak next to the executable\n");
+        if (!pack->load(paths.pagePack()))
+            std::fprintf(stderr, "tessavine: no usable page pack %s\n", qPrintable(paths.pagePack()));
         pageServer = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
         if (!pageServer->start())
             std::fprintf(stderr, "tessavine: the page server could not listen on 127.0.0.1\n");
@@ -103,8 +96,8 @@ int main(int argc, char** argv)
     }
 
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
-    const QString appFolder = applicationFolder(options);
-    engine::Log log(appFolder + QStringLiteral("app.log"));
+    const QString appFolder = paths.appFolder;
+    engine::Log log(paths.logFile());
 
     WidgetPlacement placement;
     engine::BrowserClient client(&placement);
@@ -125,14 +118,16 @@ int main(int argc, char** argv)
     windowServices.views = &views;
     windowServices.keyboard = &keyboard;
     windowServices.appFolder = appFolder;
-    windowServices.tempFolder = QDir::tempPath();
+    windowServices.tempFolder = paths.tempFolder;
+    windowServices.profilePackage = paths.profilePackage();
 
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
     CommandFamilies::Options familyOptions;
     familyOptions.deviceLibrary = options.deviceLibrary;
     familyOptions.lab = options.lab;
-    familyOptions.executableDir = QCoreApplication::applicationDirPath();
+    familyOptions.defaultLibrary = paths.deviceLibrary();
+    familyOptions.defaultLab = paths.defaultLab();
     familyOptions.appFolder = appFolder;
     familyOptions.tempFolder = windowServices.tempFolder;
     QtFileDialogs fileDialogs;
@@ -176,7 +171,7 @@ int main(int argc, char** argv)
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
         engine::webengine::WebEngineSettings settings;
-        settings.storageFolder = cacheFolder();
+        settings.storageFolder = paths.cacheFolder;
         settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
         settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
@@ -196,6 +191,6 @@ int main(int argc, char** argv)
     families.reset();
     window.reset();
     if (removeTempOnExit())
-        removeDirRecursively(cacheFolder());
+        removeDirRecursively(paths.cacheFolder);
     return exitCode;
 }
