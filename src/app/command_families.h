@@ -2,6 +2,8 @@
 
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/log_notifier.h"
 #include "platform/linux/udev_device_notifier.h"
@@ -19,6 +21,7 @@
 class FileDialogs;
 class MouseHook;
 class ProcessLauncher;
+class SystemProbe;
 class Window;
 
 // The device, profile, file and program command families with the workers they need, built
@@ -35,6 +38,9 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -60,4 +66,6 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
 };

@@ -12,6 +12,8 @@
 #include "browser/resource_loader.h"
 #include "browser/scheme_handler.h"
 #include "browser/url_opener.h"
+#include "devices/device_library_path.h"
+#include "doctor/doctor.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -19,8 +21,10 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "install/autostart_entry.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/linux_system_probe.h"
 #include "platform/linux/qt_file_dialogs.h"
 #include "platform/linux/stub_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
@@ -63,9 +67,25 @@ int main(int argc, char** argv)
     const AppOptions options = parseAppOptions(arguments);
     for (const QString& error : options.errors)
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
-    if (!options.errors.isEmpty())
+    if (!options.errors.isEmpty()) {
+        std::fprintf(stderr, "Try 'tessavine --help' for more information.\n");
         return 2;
+    }
+    if (options.help || options.version) {
+        std::fputs(qPrintable(options.help ? usageText() : versionText()), stdout);
+        return 0;
+    }
     const Paths paths = currentPaths(options.appDir);
+    LinuxSystemProbe systemProbe;
+    if (options.doctor) {
+        QCoreApplication doctor(argc, argv); // the session bus wants an application object
+        const QVector<Diagnosis> findings = diagnose(systemProbe,
+            chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
+                paths.deviceLibrary(), paths.defaultLab())
+                .libraryPath);
+        std::fputs(qPrintable(formatReport(findings)), stdout);
+        return blocksUse(findings) ? 1 : 0;
+    }
     if (QString error; !createFolders(paths, &error)) {
         std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
         return 1;
@@ -137,6 +157,10 @@ int main(int argc, char** argv)
     familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
     familyOptions.launcher = &launcher;
     familyOptions.mouseHook = &mouseHook;
+    familyOptions.systemProbe = &systemProbe;
+    const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
+    familyOptions.autostart = &autostartEntry;
+    familyOptions.packageManaged = paths.installed();
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;

@@ -147,12 +147,14 @@ Paths choosePaths(const PathInputs& inputs)
 Paths currentPaths(const QString& appDirOption)
 {
     PathInputs inputs;
-    inputs.executableFolder
-        = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    inputs.executableFolder = QFileInfo(executable).absolutePath();
     inputs.appDirOption = appDirOption;
     inputs.environment = QProcessEnvironment::systemEnvironment();
     inputs.exists = [](const QString& path) { return QFileInfo::exists(path); };
-    return choosePaths(inputs);
+    Paths paths = choosePaths(inputs);
+    paths.executable = executable;
+    return paths;
 }
 
 bool createFolders(const Paths& paths, QString* error)

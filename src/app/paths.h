@@ -16,6 +16,7 @@ struct Paths {
     enum class Layout { Portable, Installed };
     Layout layout = Layout::Portable;
 
+    QString executable; // the running program, absolute
     QString executableFolder;
     QString dataFolder; // read-only: theme.pak, theme.dat, lab/, sample firmware
     QString libraryFolder; // read-only: libUsbInterface.so, Updater

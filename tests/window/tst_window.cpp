@@ -77,13 +77,14 @@ private slots:
     void commandTable()
     {
         const QStringList& names = CommandDispatcher::commandNames();
-        QCOMPARE(names.size(), 47);
+        // The 47 of the original table come first; commands of our own follow.
+        QVERIFY(names.size() >= 47);
         QStringList unique = names;
         unique.removeDuplicates();
-        QCOMPARE(unique.size(), 47);
+        QCOMPARE(unique, names);
         QCOMPARE(names.indexOf(QStringLiteral("modifyMouseAcce")), 16);
         QCOMPARE(names.indexOf(QStringLiteral("modifyMouseAccel")), 18);
-        QCOMPARE(names.last(), QStringLiteral("OpenEXE"));
+        QCOMPARE(names.indexOf(QStringLiteral("OpenEXE")), 46);
     }
 
     void requests_data()
