@@ -62,21 +62,23 @@ set(CPACK_PACKAGE_NAME tessavine)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "tessavine developers <developers@tessavine.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration client for USB gaming mice and keyboards")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "configuration client for USB gaming mice and keyboards\n"
-    "Tessavine sets up USB gaming mice and keyboards: button assignments, DPI\n"
-    "steps, lighting, on-board and software macros, game mode and firmware\n"
-    "updates, in a desktop window. A udev rule gives the user of the active\n"
-    "session access to the devices and to the virtual input device. A simulated\n"
-    "device lab lets it be tried without a device.")
+# The synopsis comes from the summary; this is the extended description, one string.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessavine sets up USB gaming mice and keyboards: button assignments, DPI
+steps, lighting, on-board and software macros, game mode and firmware
+updates, in a desktop window. A udev rule gives the user of the active
+session access to the devices and to the virtual input device. A simulated
+device lab lets it be tried without a device.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev")
+# udev applies the rule; a machine without it (a container) runs the client all the same.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${tessavine_data}/postinst)
+# Our own maintainer scripts also keep CPack from adding ldconfig calls for the private device
+# library in /usr/lib/tessavine, which is loaded by path and never through the linker's cache.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${tessavine_data}/postinst ${tessavine_data}/postrm)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -23,8 +23,9 @@ private slots:
                                  << true << false << QStringLiteral("/a") << QStringLiteral("/l.json") << 0;
         QTest::newRow("autostart") << QStringList { exe, QStringLiteral("-autostart") } << false << true << QString()
                                    << QString() << 0;
+        // Not the switch, and like every unknown option refused.
         QTest::newRow("upper-case autostart")
-            << QStringList { exe, QStringLiteral("-AUTOSTART") } << false << false << QString() << QString() << 0;
+            << QStringList { exe, QStringLiteral("-AUTOSTART") } << false << false << QString() << QString() << 1;
         QTest::newRow("engine switches pass")
             << QStringList { exe, QStringLiteral("--url=http://x/"), QStringLiteral("--mouse-cursor-change-disabled") }
             << false << false << QString() << QString() << 0;

@@ -36,8 +36,8 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         const QString errors = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(output.startsWith(out), qPrintable(output));
-        QVERIFY2(errors.contains(err), qPrintable(errors));
+        QVERIFY2(out.isEmpty() || output.startsWith(out), qPrintable(output));
+        QVERIFY2(err.isEmpty() || errors.contains(err), qPrintable(errors));
         QTEST(process.exitCode(), "exitCode");
         if (arguments == QStringList { QStringLiteral("--doctor") })
             QVERIFY2(output.contains(QLatin1String("[problem] display: no display")), qPrintable(output));

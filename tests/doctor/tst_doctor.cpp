@@ -159,7 +159,7 @@ private slots:
         LinuxSystemProbe::Folders folders;
         folders.sysClassHidraw = root.filePath(QStringLiteral("sys"));
         folders.dev = root.filePath(QStringLiteral("dev"));
-        folders.udevRules = { root.filePath(QStringLiteral("etc")), root.filePath(QStringLiteral("lib")) };
+        folders.udevRules = QStringList { root.filePath(QStringLiteral("etc")), root.filePath(QStringLiteral("lib")) };
         QVERIFY(write(folders.sysClassHidraw + QStringLiteral("/hidraw0/device/uevent"),
             "DRIVER=hid-generic\nHID_ID=0003:0000258A:00000033\nHID_NAME=mouse\n"));
         QVERIFY(write(folders.sysClassHidraw + QStringLiteral("/hidraw1/device/uevent"), "DRIVER=x\n"));
