@@ -13,15 +13,6 @@
 
 namespace {
 
-// Test tables list texts as plain literals.
-inline QStringList strings(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list << QString::fromUtf8(item);
-    return list;
-}
-
 struct RecordedReply {
     bool called = false;
     bool success = false;
@@ -151,8 +142,8 @@ private slots:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<QStringList>("writes");
-        QTest::newRow("4000") << 4000 << strings({ "write 2000@0", "write 2000@2000", "write 0@4000" });
-        QTest::newRow("2500") << 2500 << strings({ "write 2000@0", "write 500@2000" });
+        QTest::newRow("4000") << 4000 << QStringList({ "write 2000@0", "write 2000@2000", "write 0@4000" });
+        QTest::newRow("2500") << 2500 << QStringList({ "write 2000@0", "write 500@2000" });
     }
 
     void updatesFirmwareInBlocks()
@@ -190,7 +181,7 @@ private slots:
             QVERIFY(event.at(0).toString() != QLatin1String("DevicesChanged"));
 
         const DeviceState s = labState(lab);
-        QCOMPARE(s.updateLog, strings({ "erase" }) + writes + strings({ "check passed", "finish" }));
+        QCOMPARE(s.updateLog, QStringList({ "erase" }) + writes + QStringList({ "check passed", "finish" }));
         QVERIFY(!s.bootLoader);
         QCOMPARE(s.firmwareLength, quint32(length));
         const QVector<int> waits = sleeper->waits();
@@ -220,7 +211,7 @@ private slots:
         QTest::newRow("no boot loader") << good << key << true << QStringList {};
         QTest::newRow("failing check value")
             << makeFirmwareImage(sampleFirmwareData(3000, 5), 0x12345678u) << key << false
-            << strings({ "erase", "write 2000@0", "write 1000@2000", "check failed", "finish refused" });
+            << QStringList({ "erase", "write 2000@0", "write 1000@2000", "check failed", "finish refused" });
     }
 
     void refusesBadUpdates()
