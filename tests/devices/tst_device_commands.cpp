@@ -102,24 +102,42 @@ private slots:
         QVERIFY(commands.deviceMap().devices().isEmpty());
     }
 
+    void resetCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("listedFirst");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("labResetMode"); // the lab's reset counted, 0 for none
+        QTest::newRow("device, before any listing") << "RestDevice" << m_key << false << "RestDevice failed" << 0;
+        QTest::newRow("device") << "RestDevice" << m_key << true << "RestDevice success" << 2;
+        QTest::newRow("buttons") << "RestButtonData" << m_key << true << "RestButtonData success" << 3;
+        QTest::newRow("buttons of an unknown device") << "RestButtonData"
+                                                      << "other" << true << "RestButtonData failed" << 0;
+    }
     void resetCommands()
     {
+        QFETCH(QString, command);
+        QFETCH(QString, version);
+        QFETCH(bool, listedFirst);
+        QFETCH(QString, reply);
+        QFETCH(int, labResetMode);
         LabFixture lab;
         DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
-        RecordedReply reply;
-        commands.RestDevice(request(m_key), reply.fn()); // before any listing the map is empty
-        QCOMPARE(reply.text, QStringLiteral("RestDevice failed"));
-        QVERIFY(!reply.success);
-        commands.GetDevicesList({}, reply.fn());
-        commands.RestDevice(request(m_key), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestDevice success"));
-        QVERIFY(reply.success);
-        commands.RestButtonData(request(m_key), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestButtonData success"));
-        commands.RestButtonData(request(QStringLiteral("other")), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestButtonData failed"));
-        QCOMPARE(labState(lab).resets[2], 1);
-        QCOMPARE(labState(lab).resets[3], 1);
+        CommandDispatcher dispatcher;
+        commands.registerWith(dispatcher);
+        RecordedReply recorded;
+        if (listedFirst)
+            commands.GetDevicesList({}, recorded.fn());
+        QVERIFY(dispatcher.hasHandler(command));
+        if (command == QLatin1String("RestDevice"))
+            commands.RestDevice(request(version), recorded.fn());
+        else
+            commands.RestButtonData(request(version), recorded.fn());
+        QCOMPARE(recorded.text, reply);
+        QCOMPARE(recorded.success, labResetMode != 0);
+        for (int mode : { 2, 3 })
+            QCOMPARE(labState(lab).resets[mode], qint64(mode == labResetMode ? 1 : 0));
     }
 
     void deviceChangesBecomeEvents()
