@@ -6,11 +6,11 @@
 #include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/paths.h"
+#include "app/platform_backends.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
-#include "browser/url_opener.h"
 #include "devices/device_library_path.h"
 #include "doctor/doctor.h"
 #include "engine/browser_client.h"
@@ -21,12 +21,7 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
 #include "install/autostart_entry.h"
-#include "platform/linux/detached_process_launcher.h"
-#include "platform/linux/ewmh_window_finder.h"
-#include "platform/linux/linux_system_probe.h"
-#include "platform/linux/qt_file_dialogs.h"
-#include "platform/linux/stub_mouse_hook.h"
-#include "platform/linux/xkb_keyboard_layout.h"
+#include "platform/system_probe.h"
 #include "window/text_commands.h"
 #include "window/window.h"
 
@@ -75,10 +70,9 @@ int main(int argc, char** argv)
         return 0;
     }
     const Paths paths = currentPaths(options.appDir);
-    LinuxSystemProbe systemProbe;
     if (options.doctor) {
         QCoreApplication doctor(argc, argv); // the session bus wants an application object
-        const QVector<Diagnosis> findings = diagnose(systemProbe,
+        const QVector<Diagnosis> findings = diagnose(*PlatformBackends::makeSystemProbe(),
             chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
                 paths.deviceLibrary(), paths.defaultLab())
                 .libraryPath);
@@ -124,17 +118,16 @@ int main(int argc, char** argv)
         client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
-    XkbKeyboardLayout keyboard;
+    PlatformBackends backends(options, paths);
 
-    browser::DesktopUrlOpener urlOpener;
-    browser::ClientHandler clientHandler(&client, appFolder, &log, &urlOpener);
+    browser::ClientHandler clientHandler(&client, appFolder, &log, &backends.urlOpener());
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
     std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
 
     WindowServices windowServices;
     windowServices.client = &client;
     windowServices.views = &views;
-    windowServices.keyboard = &keyboard;
+    windowServices.keyboard = &backends.keyboardLayout();
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = paths.tempFolder;
     windowServices.profilePackage = paths.profilePackage();
@@ -142,20 +135,16 @@ int main(int argc, char** argv)
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
     CommandFamilies::Options familyOptions;
-    familyOptions.deviceLibrary = options.deviceLibrary;
-    familyOptions.lab = options.lab;
-    familyOptions.defaultLibrary = paths.deviceLibrary();
-    familyOptions.defaultLab = paths.defaultLab();
+    familyOptions.deviceLibrary = backends.deviceLibrary();
     familyOptions.appFolder = appFolder;
     familyOptions.tempFolder = windowServices.tempFolder;
-    QtFileDialogs fileDialogs;
-    DetachedProcessLauncher launcher;
-    StubMouseHook mouseHook;
+    familyOptions.sleeper = backends.sleeper();
+    familyOptions.notifier = &backends.notifier();
     // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
-    familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
-    familyOptions.launcher = &launcher;
-    familyOptions.mouseHook = &mouseHook;
-    familyOptions.systemProbe = &systemProbe;
+    familyOptions.dialogs = backends.fileDialogs();
+    familyOptions.launcher = &backends.launcher();
+    familyOptions.mouseHook = &backends.mouseHook();
+    familyOptions.systemProbe = &backends.systemProbe();
     const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
     familyOptions.autostart = &autostartEntry;
     familyOptions.packageManaged = paths.installed();
@@ -164,6 +153,7 @@ int main(int argc, char** argv)
     std::unique_ptr<CommandFamilies> families;
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
+        familyOptions.deviceNotifiers = backends.startDeviceNotifiers();
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         return window.get();
     };
@@ -184,10 +174,9 @@ int main(int argc, char** argv)
         std::_Exit(exitCode);
     }
 
-    EwmhWindowFinder windowFinder;
     Application::Services services;
     services.log = &log;
-    services.windows = &windowFinder;
+    services.windows = &backends.windowFinder();
     ClientIdentity identity;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
