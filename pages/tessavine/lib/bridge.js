@@ -38,7 +38,8 @@ export function requestText(command) {
 
 export class Bridge {
     // host: the object holding ClientRequest, cefQueryCancel and setMessageCallback (the page's window).
-    constructor(host, { timeoutMs = DEFAULT_TIMEOUT_MS, setTimer = setTimeout, clearTimer = clearTimeout } = {}) {
+    constructor(host, { timeoutMs = DEFAULT_TIMEOUT_MS, setTimer = (fn, ms) => setTimeout(fn, ms),
+        clearTimer = (id) => clearTimeout(id) } = {}) {
         this.host = host;
         this.timeoutMs = timeoutMs;
         this.setTimer = setTimer;
@@ -66,32 +67,32 @@ export class Bridge {
                 return;
             }
             let settled = false;
-            let id = 0;
-            const timer = this.setTimer(() => {
-                if (settled)
-                    return;
-                settled = true;
-                try {
-                    this.host.cefQueryCancel(id);
-                } catch (e) {
-                    // the query is gone already
-                }
-                fail(new CommandError("timeout", name, 0, ""));
-            }, timeoutMs);
+            let timer = null;
             const settle = (action) => {
                 if (settled)
                     return;
                 settled = true;
-                this.clearTimer(timer);
+                if (timer !== null)
+                    this.clearTimer(timer);
                 action();
             };
             try {
-                id = this.host.ClientRequest({
+                const id = this.host.ClientRequest({
                     request: text,
                     onSuccess: (reply) => settle(() => resolve(reply)),
                     onFailure: (code, reply) => settle(() => fail(
                         new CommandError(code === -1 ? "canceled" : "failure", name, code, reply))),
                 });
+                if (!settled) {
+                    timer = this.setTimer(() => settle(() => {
+                        try {
+                            this.host.cefQueryCancel(id);
+                        } catch (e) {
+                            // the query is gone already
+                        }
+                        fail(new CommandError("timeout", name, 0, ""));
+                    }), timeoutMs);
+                }
             } catch (e) {
                 settle(() => fail(new CommandError("invalid", name, 0, e && e.message)));
             }
