@@ -9,7 +9,6 @@
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
-#include "browser/scheme_handler.h"
 #include "browser/url_opener.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
@@ -23,7 +22,7 @@
 #include "platform/linux/qt_file_dialogs.h"
 #include "platform/linux/stub_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
-#include "window/widget_placement.h"
+#include "window/text_commands.h"
 #include "window/window.h"
 
 #include <QDir>
@@ -106,8 +105,8 @@ int main(int argc, char** argv)
     const QString appFolder = applicationFolder(options);
     engine::Log log(appFolder + QStringLiteral("app.log"));
 
-    WidgetPlacement placement;
-    engine::BrowserClient client(&placement);
+    WindowTextCommands textCommands;
+    engine::BrowserClient client(&textCommands);
     if (!options.url.isEmpty())
         client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
@@ -116,7 +115,6 @@ int main(int argc, char** argv)
 
     browser::DesktopUrlOpener urlOpener;
     browser::ClientHandler clientHandler(&client, appFolder, &log, &urlOpener);
-    browser::SchemeHandler schemeHandler;
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
     std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
 
@@ -178,7 +176,7 @@ int main(int argc, char** argv)
         engine::webengine::WebEngineSettings settings;
         settings.storageFolder = cacheFolder();
         settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
-        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
+        settings.hostSchemes.append(QByteArrayLiteral("tessavine"));
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();

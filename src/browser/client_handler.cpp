@@ -122,4 +122,13 @@ void ClientHandler::queryRefused(const QUrl& url)
     log(__FILE__, __LINE__, QStringLiteral("Application Error: query refused from ") + url.toString());
 }
 
+std::optional<engine::HostResource> ClientHandler::schemeRequest(const QUrl& url)
+{
+    const QString text = url.toString();
+    if (!text.contains(QLatin1String(".png")) && !text.contains(QLatin1String(".gif")))
+        return std::nullopt;
+    // Always an image type: an unknown type would turn the answer into a download.
+    return engine::HostResource { QByteArrayLiteral("image/png"), QByteArray() };
+}
+
 } // namespace browser

@@ -2,13 +2,13 @@
 // bridge in real documents, host events, downloads, pop-ups and the custom scheme.
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
-#include "browser/scheme_handler.h"
 #include "browser/themepack/theme_pack_writer.h"
 #include "browser/url_opener.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "window/host_events.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -79,9 +79,9 @@ class TestRealBrowser : public QObject {
 private:
     QTemporaryDir m_appDir;
     std::unique_ptr<BrowserClient> m_client;
+    std::unique_ptr<HostEvents> m_events;
     RecordingOpener m_opener;
     std::unique_ptr<browser::ClientHandler> m_handler;
-    std::unique_ptr<browser::SchemeHandler> m_scheme;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<WebEngineView> m_view;
     QStringList m_queries;
@@ -129,11 +129,11 @@ private slots:
     {
         QVERIFY(m_appDir.isValid());
         m_client = std::make_unique<BrowserClient>(nullptr);
+        m_events = std::make_unique<HostEvents>(*m_client);
         m_handler = std::make_unique<browser::ClientHandler>(m_client.get(), m_appDir.path(), nullptr, &m_opener);
-        m_scheme = std::make_unique<browser::SchemeHandler>();
         WebEngineSettings settings;
         settings.storageFolder = m_appDir.filePath("storage");
-        settings.schemeHandlers.append({ "tessavine", m_scheme.get() });
+        settings.hostSchemes.append("tessavine");
         m_engine = std::make_unique<WebEngine>(m_client.get(), m_handler.get(), settings);
         m_view = std::make_unique<WebEngineView>(m_engine.get(), nullptr);
         connect(m_view.get(), &View::jsMessage, this, &TestRealBrowser::onQuery);
@@ -279,11 +279,11 @@ private slots:
         QVERIFY(!registry.contains("OnBrowserMsg", browserId()));
         QVERIFY(!registry.contains("navStateChanged", browserId()));
 
-        m_client->PushDevicesChanged(2);
+        m_events->PushDevicesChanged(2);
         ProcessMessage lower("onBrowserMsg");
         lower.setArgument(0, QString("x"));
         m_view->ownBrowser()->sendProcessMessage(lower);
-        m_client->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
+        m_events->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
         QVERIFY(waitInPage("events.length >= 2"));
         QCOMPARE(evalJs(page(), "JSON.stringify(events)").toString(),
             QString(R"([["first","DevicesChanged",[2]],["data","OnDeviceData",[null,"0,1a,ff"]]])"));
@@ -296,7 +296,7 @@ private slots:
         evalJs(page(), "location.hash = '#part'; history.pushState({}, '', 'page.html?x=2')");
         QTRY_VERIFY_WITH_TIMEOUT(urls.count() >= 2, kLoadTimeout);
         evalJs(page(), "window.events = []");
-        m_client->PushDevicesChanged(1);
+        m_events->PushDevicesChanged(1);
         QVERIFY(waitInPage("events.length === 1"));
         QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
     }
