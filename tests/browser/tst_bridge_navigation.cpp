@@ -9,6 +9,7 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "window/host_events.h"
 
 #include <QWebEngineView>
 #include <QtTest>
@@ -54,6 +55,7 @@ class TestBridgeNavigation : public QObject {
 private:
     QTemporaryDir m_appDir;
     std::unique_ptr<BrowserClient> m_client;
+    std::unique_ptr<HostEvents> m_events;
     std::unique_ptr<browser::ClientHandler> m_handler;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<WebEngineView> m_view;
@@ -85,7 +87,7 @@ private:
                 kTimeout))
             return false;
         evalJs(page(), "window.events = []");
-        m_client->PushDevicesChanged(2);
+        m_events->PushDevicesChanged(2);
         return waitInPage("window.events.length === 1 && window.events[0] === 2");
     }
 
@@ -94,6 +96,7 @@ private slots:
     {
         QVERIFY(m_appDir.isValid());
         m_client = std::make_unique<BrowserClient>(nullptr);
+        m_events = std::make_unique<HostEvents>(*m_client);
         m_handler = std::make_unique<browser::ClientHandler>(m_client.get(), m_appDir.path() + "/", nullptr, nullptr);
         WebEngineSettings settings;
         settings.storageFolder = m_appDir.filePath("storage");
