@@ -1,18 +1,12 @@
 #include "browser/client_handler.h"
 
 #include "browser/resource_loader.h"
-#include "browser/url_opener.h"
+#include "platform/url_opener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
 namespace browser {
-
-bool DesktopUrlOpener::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
 
 ClientHandler::ClientHandler(
     engine::BrowserClient* client, const QString& appFolder, engine::Log* log, UrlOpener* opener)

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-namespace browser {
-
 class UrlOpener;
+
+namespace browser {
 
 // The host's answers to the engine: which documents may command the host,
 // where downloads land, and what happens to pop-ups, crashes and load errors.

@@ -3,11 +3,11 @@
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/themepack/theme_pack_writer.h"
-#include "browser/url_opener.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "platform/fake/fake_url_opener.h"
 #include "window/host_events.h"
 
 #include <QWebEnginePage>
@@ -50,15 +50,6 @@ parent.postMessage(seen + "," + typeof ClientRequest, "*");
 // A 1 x 1 GIF.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
-struct RecordingOpener : browser::UrlOpener {
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
 QVariant evalJs(QWebEnginePage* page, const QString& script)
 {
     auto done = std::make_shared<bool>(false);
@@ -80,7 +71,7 @@ private:
     QTemporaryDir m_appDir;
     std::unique_ptr<BrowserClient> m_client;
     std::unique_ptr<HostEvents> m_events;
-    RecordingOpener m_opener;
+    FakeUrlOpener m_opener;
     std::unique_ptr<browser::ClientHandler> m_handler;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<WebEngineView> m_view;
