@@ -78,6 +78,13 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
         });
     }
+
+    m_music = std::make_unique<MusicPieces>();
+    m_music->player.start();
+    m_audio = std::make_unique<AudioData>(m_music->player);
+    m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
+    m_musicCommands->registerWith(dispatcher);
+    QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
 }
 
 CommandFamilies::~CommandFamilies()

@@ -1,9 +1,19 @@
 #pragma once
 
+#include "audio/audio_data.h"
+#include "audio/fallback_audio_decoder.h"
+#include "audio/music_commands.h"
+#include "audio/music_player.h"
+#include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
 #include "platform/linux/lab_file_device_notifier.h"
+#include "platform/linux/audio/fftw_spectrum.h"
+#include "platform/linux/audio/mpg123_audio_decoder.h"
+#include "platform/linux/audio/pulse_audio_output.h"
+#include "platform/linux/audio/sndfile_audio_decoder.h"
 #include "platform/linux/log_notifier.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/linux/udev_device_notifier.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
@@ -21,7 +31,7 @@ class MouseHook;
 class ProcessLauncher;
 class Window;
 
-// The device, profile, file and program command families with the workers they need, built
+// The device, profile, file, program and music command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher.
 class CommandFamilies {
 public:
@@ -47,6 +57,18 @@ public:
     const CodeTable& codeTable() const { return m_codeTable; }
 
 private:
+    // The music player's backends: libsndfile, then libmpg123 for MP3; PulseAudio, else nowhere in real time.
+    struct MusicPieces {
+        SndfileAudioDecoder sndfile;
+        Mpg123AudioDecoder mpg123;
+        FallbackAudioDecoder decoder { { &sndfile, &mpg123 } };
+        PulseAudioOutput pulse;
+        SteadyClock clock;
+        NullAudioOutput silence { clock };
+        FftwSpectrum spectrum;
+        MusicPlayer player { decoder, pulse, silence, spectrum };
+    };
+
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
@@ -59,4 +81,7 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<MusicPieces> m_music;
+    std::unique_ptr<AudioData> m_audio;
+    std::unique_ptr<MusicCommands> m_musicCommands;
 };
