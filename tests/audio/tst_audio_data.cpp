@@ -1,12 +1,8 @@
 // The player and AudioData on a synthetic tone with a recording output: the state machine, the refresh, the
 // spectrum, fades, loops, seeks and volumes. The player's thread is not started: the test plays chunk by chunk.
-#include "audio/audio_data.h"
-#include "audio/music_player.h"
 #include "audio/null_audio_output.h"
-#include "platform/fake/fake_audio_output.h"
 #include "platform/fake/fake_clock.h"
-#include "platform/fake/tone_audio_decoder.h"
-#include "platform/linux/audio/fftw_spectrum.h"
+#include "player_rig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,17 +15,11 @@
 
 namespace {
 
-struct Rig {
+struct Rig : PlayerRig {
     explicit Rig(const ToneAudioDecoder::Track& track = {})
     {
         tone.addTrack(QStringLiteral("tone"), track);
     }
-    ToneAudioDecoder tone;
-    FakeAudioOutput output;
-    FakeAudioOutput silence;
-    FftwSpectrum spectrum;
-    MusicPlayer player { tone, output, silence, spectrum };
-    AudioData audio { player };
     QSignalSpy events { &audio, &AudioData::hostEvent };
 
     void steps(int count)
@@ -59,16 +49,6 @@ struct Rig {
         return best;
     }
 };
-
-int argmax(const QJsonArray& values)
-{
-    int best = 0;
-    for (int i = 1; i < values.size(); ++i) {
-        if (values.at(i).toInt() > values.at(best).toInt())
-            best = i;
-    }
-    return best;
-}
 
 ToneAudioDecoder::Track track(int sampleRate, qint64 lengthMs, double amplitude = 0.5)
 {
@@ -171,8 +151,8 @@ private slots:
         QCOMPARE(left.size(), 257);
         QCOMPARE(right.size(), 257);
         // 440 Hz and 1 kHz at 44.1 kHz over 512 samples: bins 5 and 12 (5.1 and 11.6).
-        QCOMPARE(argmax(left), 5);
-        QCOMPARE(argmax(right), 12);
+        QCOMPARE(peakBin(left), 5);
+        QCOMPARE(peakBin(right), 12);
         QVERIFY(left.at(5).toInt() > 3000);
         QVERIFY(left.at(100).toInt() < 100);
         QCOMPARE(rig.audio.amplitude(), right.at(171).toInt());
@@ -295,7 +275,7 @@ private slots:
         rig.audio.refreshDatas();
         // 440 Hz at 8 kHz: bin 28.
         const QJsonArray left = rig.levels(0).value("LeftChannel").toArray();
-        QCOMPARE(argmax(left), 28);
+        QCOMPARE(peakBin(left), 28);
         QVERIFY(left.at(28).toInt() > 1000);
         // Out of range and non-numeric texts.
         rig.audio.SetPlayerVolume(QStringLiteral("250"), QStringLiteral("x"));

@@ -7,39 +7,18 @@
 #include "platform/linux/audio/fftw_spectrum.h"
 #include "platform/linux/audio/mpg123_audio_decoder.h"
 #include "platform/linux/audio/sndfile_audio_decoder.h"
+#include "tone_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <vector>
 
 #include <sndfile.h>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
 namespace {
-
-// Writes seconds of 440 Hz left and 1 kHz right at half scale; false when libsndfile cannot write format.
-bool writeTone(const QString& path, int format, int rate, double seconds)
-{
-    SF_INFO info {};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const sf_count_t frames = sf_count_t(seconds * rate);
-    std::vector<float> samples(size_t(frames) * 2);
-    for (sf_count_t i = 0; i < frames; ++i) {
-        samples[size_t(2 * i)] = float(0.5 * std::sin(2 * M_PI * 440 * double(i) / rate));
-        samples[size_t(2 * i + 1)] = float(0.5 * std::sin(2 * M_PI * 1000 * double(i) / rate));
-    }
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    sf_close(file);
-    return written;
-}
 
 int argmax(const int* values, int count)
 {

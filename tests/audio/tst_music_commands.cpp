@@ -1,10 +1,6 @@
 // "RGBMusicPlay" and "GetMusicInfo": the events, the path rule, the seek texts, and the fixed answer.
-#include "audio/audio_data.h"
 #include "audio/music_commands.h"
-#include "audio/music_player.h"
-#include "platform/fake/fake_audio_output.h"
-#include "platform/fake/tone_audio_decoder.h"
-#include "platform/linux/audio/fftw_spectrum.h"
+#include "player_rig.h"
 #include "window/files/base_path.h"
 
 #include <QJsonDocument>
@@ -14,7 +10,7 @@
 
 namespace {
 
-struct Rig {
+struct Rig : PlayerRig {
     Rig()
     {
         ToneAudioDecoder::Track track;
@@ -24,12 +20,6 @@ struct Rig {
     }
     QTemporaryDir dir;
     QString folder = files::canonicalFolder(dir.path()) + QLatin1Char('/');
-    ToneAudioDecoder tone;
-    FakeAudioOutput output;
-    FakeAudioOutput silence;
-    FftwSpectrum spectrum;
-    MusicPlayer player { tone, output, silence, spectrum };
-    AudioData audio { player };
     MusicCommands commands { audio, folder };
 
     // Runs RGBMusicPlay with the members given; the reply text.

@@ -1,5 +1,9 @@
 // Music lighting end to end through the scripting console: a tone file written by the test plays into the
 // null output, the music page gets the spectrum every refresh, the tags come back, and a pause ends the events.
+#include "support/console_run.h"
+#include "player_rig.h"
+#include "tone_file.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,9 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cmath>
-#include <vector>
 
 #include <sndfile.h>
 #include <taglib/fileref.h>
@@ -21,20 +22,8 @@ const QString kMusicPage = QStringLiteral("http://app.tessavine.local/local/blac
 
 bool writeTaggedTone(const QString& path)
 {
-    SF_INFO info {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
+    if (!writeTone(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 20))
         return false;
-    std::vector<float> samples(size_t(20 * 44100) * 2);
-    for (size_t i = 0; i < samples.size() / 2; ++i) {
-        samples[2 * i] = float(0.5 * std::sin(2 * M_PI * 440 * double(i) / 44100));
-        samples[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 1000 * double(i) / 44100));
-    }
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / 2));
-    sf_close(file);
     TagLib::FileRef ref(path.toUtf8().constData());
     if (ref.isNull())
         return false;
@@ -43,16 +32,6 @@ bool writeTaggedTone(const QString& path)
     properties.insert("ARTIST", TagLib::String("Tessavine"));
     ref.file()->setProperties(properties);
     return ref.save();
-}
-
-int argmax(const QJsonArray& values)
-{
-    int best = 0;
-    for (int i = 1; i < values.size(); ++i) {
-        if (values.at(i).toInt() > values.at(best).toInt())
-            best = i;
-    }
-    return best;
 }
 
 } // namespace
@@ -89,13 +68,14 @@ private slots:
     {
         QVERIFY(QDir().mkpath(m_dir.filePath("app/music")));
         QVERIFY(writeTaggedTone(m_dir.filePath("app/music/tone.flac")));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        support::ConsoleOptions options;
+        options.appDir = m_dir.filePath("app");
+        options.tempDir = m_dir.path();
+        QProcessEnvironment environment = support::consoleEnvironment(options);
         // No sound server: the player must run into its null output (and stays silent on a desktop).
         environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_dir.filePath("no-server"));
         m_console.setProcessEnvironment(environment);
-        m_console.start(qEnvironmentVariable("TESSAVINE_BIN_DIR") + QStringLiteral("/tessavine"),
-            { QStringLiteral("--headless"), QStringLiteral("--app-dir"), m_dir.filePath("app") });
+        m_console.start(support::binary(QStringLiteral("tessavine")), support::consoleArguments(options));
         QVERIFY(m_console.waitForStarted());
         m_console.write(QStringLiteral("{\"FuncName\":\"OpenView\",\"Url\":\"%1\",\"Width\":\"400\",\"Height\":\"300\"}\n"
                                        "{\"FuncName\":\"RGBMusicPlay\",\"Event\":\"PlayMusic\",\"Url\":\"music/tone.flac\"}\n"
@@ -146,8 +126,8 @@ private slots:
             QVERIFY(lastRotate == 0 || rotate == lastRotate + 1);
             lastRotate = rotate;
             if (levels.value("Position").toInt() > 100) {
-                QCOMPARE(argmax(left), 5);
-                QCOMPARE(argmax(right), 12);
+                QCOMPARE(peakBin(left), 5);
+                QCOMPARE(peakBin(right), 12);
             }
         }
         QVERIFY(paused);

@@ -27,10 +27,16 @@ qint64 ToneAudioDecoder::read(float* out, qint64 maxFrames)
         return -1;
     const qint64 frames = std::min(maxFrames, m_info.frames - m_frame);
     const double rate = m_track.sampleRate;
+    const auto noise = [this] {
+        if (m_track.noise == 0)
+            return 0.0;
+        m_noiseState = m_noiseState * 1103515245u + 12345u;
+        return m_track.noise * (double(m_noiseState >> 8 & 0xffff) / 32768.0 - 1.0);
+    };
     for (qint64 i = 0; i < frames; ++i) {
         const double t = double(m_frame + i) / rate;
-        out[2 * i] = float(m_track.amplitude * std::sin(2 * M_PI * m_track.leftHz * t));
-        out[2 * i + 1] = float(m_track.amplitude * std::sin(2 * M_PI * m_track.rightHz * t));
+        out[2 * i] = float(m_track.amplitude * std::sin(2 * M_PI * m_track.leftHz * t) + noise());
+        out[2 * i + 1] = float(m_track.amplitude * std::sin(2 * M_PI * m_track.rightHz * t) + noise());
     }
     m_frame += frames;
     return frames;

@@ -13,6 +13,8 @@ public:
         double leftHz = 440;
         double rightHz = 1000;
         double amplitude = 0.5;
+        // White noise of this amplitude added to both channels: a spectrum with something in every bin, as music has.
+        double noise = 0;
         qint64 lengthMs = 10000;
         TrackTags tags;
     };
@@ -34,4 +36,5 @@ private:
     bool m_open = false;
     qint64 m_frame = 0;
     int m_openCount = 0;
+    quint32 m_noiseState = 1;
 };
