@@ -1,28 +1,21 @@
 #include "app/command_families.h"
 
 #include "app/quit.h"
-#include "devices/device_library_path.h"
 #include "engine/view.h"
 #include "window/window.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
-    // Our lab library reads the lab's path from the environment at its first call.
-    exportLabPath(choice.labPath);
-
-    m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
+    m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
     // The encoder has its own operations object; the resets go through it too.
-    m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
+    m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
     m_devices->setResetOperations(m_encoderOperations.get());
 
     m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
-    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();
@@ -37,13 +30,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             view->evaluateJavaScript(script);
     });
 
-    // Hot-plug: real devices through udev, lab devices through the lab file.
-    m_udev = std::make_unique<UdevDeviceNotifier>();
-    if (m_udev->start())
-        m_devices->addNotifier(m_udev.get());
-    m_labWatcher = std::make_unique<LabFileDeviceNotifier>(choice.labPath);
-    if (m_labWatcher->start())
-        m_devices->addNotifier(m_labWatcher.get());
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_devices->addNotifier(notifier);
 
     m_codeTable.load();
 
@@ -71,12 +59,16 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         });
     }
 
-    m_music = std::make_unique<MusicPieces>();
-    m_music->player.start();
-    m_audio = std::make_unique<AudioData>(m_music->player);
-    m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
-    m_musicCommands->registerWith(dispatcher);
-    QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
+    if (options.audioDecoder && options.audioOutput && options.spectrum && options.clock) {
+        m_silence = std::make_unique<NullAudioOutput>(*options.clock);
+        m_player = std::make_unique<MusicPlayer>(
+            *options.audioDecoder, *options.audioOutput, *m_silence, *options.spectrum);
+        m_player->start();
+        m_audio = std::make_unique<AudioData>(*m_player);
+        m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
+        m_musicCommands->registerWith(dispatcher);
+        QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
+    }
 }
 
 CommandFamilies::~CommandFamilies()

@@ -1,7 +1,7 @@
 // The library backends on files the test writes itself: a 440 Hz / 1 kHz tone through libsndfile (and MP3
 // through libmpg123 where libsndfile here can write it), tags written with TagLib, and files that must not play.
 #include "audio/audio_data.h"
-#include "audio/fallback_audio_decoder.h"
+#include "platform/fallback_audio_decoder.h"
 #include "audio/music_player.h"
 #include "platform/fake/fake_audio_output.h"
 #include "platform/linux/audio/fftw_spectrum.h"

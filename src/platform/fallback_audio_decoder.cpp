@@ -1,4 +1,4 @@
-#include "audio/fallback_audio_decoder.h"
+#include "platform/fallback_audio_decoder.h"
 
 #include <QStringList>
 
