@@ -286,7 +286,8 @@ private slots:
     {
         registerDevicesChanged();
         QVERIFY(load("http://app.tessavine.local/local/test/second.html"));
-        QVERIFY(!m_engine->registry().contains("DevicesChanged", browserId()));
+        // Released when the new document's bridge comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->registry().contains("DevicesChanged", browserId()), kLoadTimeout);
         QVERIFY(!m_engine->registry().contains("OnDeviceData", browserId()));
         QCOMPARE(evalJs(page(), "document.body.textContent").toString(), QString("second"));
         QVERIFY(load(kPage));
