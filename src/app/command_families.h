@@ -6,6 +6,8 @@
 #include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -27,6 +29,7 @@ class Notifier;
 class ProcessLauncher;
 class Sleeper;
 class Spectrum;
+class SystemProbe;
 class Window;
 
 // The device, profile, file, program and music command families with the workers they need, built
@@ -44,6 +47,9 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
         // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
         // when the sound output cannot be had.
         AudioDecoder* audioDecoder = nullptr;
@@ -72,6 +78,8 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
     std::unique_ptr<NullAudioOutput> m_silence;
     std::unique_ptr<MusicPlayer> m_player;
     std::unique_ptr<AudioData> m_audio;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/paths.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,7 @@ class Notifier;
 class ProcessLauncher;
 class Sleeper;
 class Spectrum;
+class SystemProbe;
 class UrlOpener;
 class WindowFinder;
 
@@ -26,9 +28,8 @@ class WindowFinder;
 // receives them as interfaces.
 class PlatformBackends {
 public:
-    // executableDir: the folder of the running executable (where the bundled device library and lab live).
-    // Needs the application object.
-    PlatformBackends(const AppOptions& options, const QString& executableDir);
+    // paths: where the installation's device library and default lab are. Needs the application object.
+    PlatformBackends(const AppOptions& options, const Paths& paths);
     ~PlatformBackends();
 
     PlatformBackends(const PlatformBackends&) = delete;
@@ -50,6 +51,10 @@ public:
     KeyboardLayout& keyboardLayout() { return *m_keyboard; }
     UrlOpener& urlOpener() { return *m_urlOpener; }
     WindowFinder& windowFinder() { return *m_windowFinder; }
+    SystemProbe& systemProbe() { return *m_systemProbe; }
+
+    // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
+    static std::unique_ptr<SystemProbe> makeSystemProbe();
     // The music player's: libsndfile, then libmpg123 for MP3; PulseAudio; FFTW; the steady clock.
     AudioDecoder& audioDecoder() { return *m_audioDecoder; }
     AudioOutput& audioOutput() { return *m_audioOutput; }
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<KeyboardLayout> m_keyboard;
     std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WindowFinder> m_windowFinder;
+    std::unique_ptr<SystemProbe> m_systemProbe;
     std::unique_ptr<AudioDecoder> m_sndfile;
     std::unique_ptr<AudioDecoder> m_mpg123;
     std::unique_ptr<AudioDecoder> m_audioDecoder;
