@@ -2,6 +2,8 @@
 
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -19,6 +21,7 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class SystemProbe;
 class Window;
 
 // The device, profile, file and program command families with the workers they need, built
@@ -36,6 +39,9 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -58,4 +64,6 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
 };
