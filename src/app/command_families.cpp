@@ -2,6 +2,7 @@
 
 #include "app/quit.h"
 #include "devices/device_library_path.h"
+#include "engine/log.h"
 #include "engine/view.h"
 #include "window/window.h"
 
@@ -18,9 +19,19 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
     // The encoder has its own operations object; the resets go through it too.
     m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
-    m_devices->setResetOperations(m_encoderOperations.get());
+    if (engine::Log* log = options.log) {
+        // The encoder thread writes too: lines reach the log on the GUI thread.
+        m_writeCounters.log = [log, &window](const QString& line) {
+            QMetaObject::invokeMethod(&window, [log, line] { TESSAVINE_LOG_INFO(*log, line); });
+        };
+    }
+    m_store = std::make_unique<DeviceStore>(options.appFolder + QStringLiteral("devices"));
+    m_reader = std::make_unique<LibraryDeviceReader>(choice.libraryPath, &m_devices->deviceMap());
+    m_verified = std::make_unique<VerifiedOperations>(
+        *m_encoderOperations, *m_reader, m_devices->deviceMap(), m_store.get(), m_writeCounters);
+    m_devices->setResetOperations(m_verified.get());
 
-    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
+    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_verified);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
     m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
 
@@ -53,6 +64,24 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (m_labWatcher->start())
         m_devices->addNotifier(m_labWatcher.get());
 
+    // Wanted settings go back on devices at start, on arrival, after resume and after a firmware update.
+    Keeper::Services keeperServices;
+    keeperServices.libraryPath = choice.libraryPath;
+    keeperServices.store = m_store.get();
+    keeperServices.counters = &m_writeCounters;
+    keeperServices.notifier = &m_notifier;
+    keeperServices.firmwareRunning = [devices] { return devices->updatingFirmware(); };
+    m_keeper = std::make_unique<Keeper>(keeperServices);
+    QObject::connect(m_keeper.get(), &Keeper::hostEvent, &window, &Window::onHostEvent);
+    QObject::connect(devices, &DeviceCommands::firmwareUpdateEnded, m_keeper.get(), &Keeper::onFirmwareUpdateEnded);
+    if (m_udev->isWatching())
+        m_keeper->addNotifier(m_udev.get());
+    if (m_labWatcher->isWatching())
+        m_keeper->addNotifier(m_labWatcher.get());
+    m_sleep = std::make_unique<LogindSleepMonitor>();
+    if (m_sleep->start())
+        m_keeper->addSleepMonitor(m_sleep.get());
+
     m_codeTable.load();
 
     // Each family comes with the desktop piece it needs; one not given leaves its commands unanswered.
@@ -84,4 +113,5 @@ CommandFamilies::~CommandFamilies()
 {
     m_encoderThread.quit();
     m_encoderThread.wait();
+    m_verified->flushLighting();
 }

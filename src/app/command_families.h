@@ -2,8 +2,13 @@
 
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "keeper/device_reader.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+#include "keeper/verified_operations.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/log_notifier.h"
+#include "platform/linux/logind_sleep_monitor.h"
 #include "platform/linux/udev_device_notifier.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
@@ -20,6 +25,9 @@ class FileDialogs;
 class MouseHook;
 class ProcessLauncher;
 class Window;
+namespace engine {
+class Log;
+}
 
 // The device, profile, file and program command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher.
@@ -34,6 +42,7 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        engine::Log* log = nullptr; // the application log (device write counters)
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -45,11 +54,18 @@ public:
 
     DeviceCommands& devices() { return *m_devices; }
     const CodeTable& codeTable() const { return m_codeTable; }
+    // Settings still to be recorded or re-applied.
+    bool keeperBusy() const { return m_verified->hasPendingLighting() || m_keeper->isBusy(); }
 
 private:
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
+    // Settings that survive: the encoder writes through the verifying, recording operations.
+    WriteCounters m_writeCounters;
+    std::unique_ptr<DeviceStore> m_store;
+    std::unique_ptr<LibraryDeviceReader> m_reader;
+    std::unique_ptr<VerifiedOperations> m_verified;
     std::unique_ptr<device_data_handler> m_encoder;
     LogNotifier m_notifier;
     std::unique_ptr<ProfileCommands> m_profiles;
@@ -59,4 +75,6 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<Keeper> m_keeper;
+    std::unique_ptr<LogindSleepMonitor> m_sleep;
 };

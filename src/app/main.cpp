@@ -142,6 +142,7 @@ int main(int argc, char** argv)
     familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
     familyOptions.launcher = &launcher;
     familyOptions.mouseHook = &mouseHook;
+    familyOptions.log = &log;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
         buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
+        console.addBusyCheck([&families] { return families->keeperBusy(); });
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);

@@ -11,7 +11,9 @@ const char* const Usage = "usage: tessavine-lab [--lab FILE] COMMAND\n"
                           "  plug ID | unplug ID       plug or unplug a device\n"
                           "  memory ID [ADDRESS [SIZE]] hex dump of device memory (ADDRESS hex, default 0 256)\n"
                           "  frame ID                  frame count and the last lighting frame\n"
-                          "  show ID                   state: version, properties, resets, firmware update log\n"
+                          "  show ID                   state: version, properties, resets, writes, update log\n"
+                          "  wipe ID                   memory, properties, serial back to the lab's first state\n"
+                          "  corrupt-next-write ID     the next memory or property write lands with one byte flipped\n"
                           "  check                     validate the lab file\n"
                           "The lab is --lab FILE, else $TESSAVINE_LAB, else lab/default-lab.json beside the program.\n";
 

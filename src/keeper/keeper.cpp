@@ -1,0 +1,139 @@
+#include "keeper/keeper.h"
+
+#include "keeper/device_diff.h"
+#include "keeper/device_store.h"
+#include "platform/device_notifier.h"
+#include "platform/notifier.h"
+#include "platform/sleep_monitor.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+Keeper::Keeper(const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_functions(services.libraryPath, &m_present)
+    , m_reader(services.libraryPath, &m_present)
+    , m_writer(m_functions, m_reader, m_present, nullptr, *services.counters)
+{
+    m_scanTimer.setSingleShot(true);
+    connect(&m_scanTimer, &QTimer::timeout, this, &Keeper::scan);
+    // Devices attached before we started may have lost their settings while we were not running.
+    scheduleScan(Scope::All);
+}
+
+void Keeper::addNotifier(DeviceNotifier* notifier)
+{
+    connect(notifier, &DeviceNotifier::devicesChanged, this, [this](int kind) {
+        if (kind == DeviceNotifier::Arrival)
+            scheduleScan(Scope::Arrivals);
+        else
+            scheduleScan(m_scope); // a removal only updates who is present
+    });
+}
+
+void Keeper::addSleepMonitor(SleepMonitor* monitor)
+{
+    connect(monitor, &SleepMonitor::resumed, this, &Keeper::reapplyAll);
+}
+
+void Keeper::reapplyAll()
+{
+    scheduleScan(Scope::All);
+}
+
+void Keeper::onFirmwareUpdateEnded()
+{
+    scheduleScan(Scope::All);
+}
+
+void Keeper::scheduleScan(Scope scope)
+{
+    if (scope == Scope::All)
+        m_scope = Scope::All;
+    // Notifications come in bursts (several interfaces of one device): one scan serves them all.
+    m_scanTimer.start(50);
+}
+
+void Keeper::refreshPresent()
+{
+    m_present.replace(m_functions.ListDevices());
+}
+
+void Keeper::scan()
+{
+    if (firmwareRunning()) {
+        // The update's end brings a full scan.
+        m_scope = Scope::All;
+        return;
+    }
+    m_scanning = true;
+    const Scope scope = m_scope;
+    m_scope = Scope::Arrivals;
+    refreshPresent();
+    const DeviceMapData devices = m_present.devices();
+    QStringList reapplied;
+    QSet<QString> seen;
+    for (auto it = devices.begin(); it != devices.end(); ++it) {
+        const QString& key = it.key();
+        seen.insert(key);
+        const bool arrived = !m_seen.contains(key) || m_unfinished.contains(key);
+        if (scope == Scope::Arrivals && !arrived)
+            continue;
+        QString problem;
+        const int written = reapply(key, &problem);
+        if (written < 0) {
+            qWarning().noquote() << "settings of" << key << "not re-applied:" << problem;
+            m_unfinished.insert(key);
+            continue;
+        }
+        m_unfinished.remove(key);
+        if (written > 0) {
+            reapplied.append(key);
+            emit hostEvent(QStringLiteral("DeviceReapplied"), QVariantList { key, written });
+        }
+    }
+    // A device that went away and has not finished keeps its place in the unfinished list.
+    m_seen = seen;
+    m_scanning = false;
+    if (!reapplied.isEmpty() && m_services.notifier)
+        m_services.notifier->showMessage(QStringLiteral("tessavine"),
+            QStringLiteral("Settings restored on %1").arg(reapplied.join(QStringLiteral(", "))));
+}
+
+int Keeper::reapply(const QString& key, QString* problem)
+{
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return -1;
+    };
+    DeviceStore& store = *m_services.store;
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    if (!identity.isValid())
+        return 0;
+    QString error;
+    auto wanted = store.load(identity, &error);
+    if (!wanted)
+        return fail(error);
+    if (wanted->isEmpty())
+        return 0;
+    const DeviceDiff diff = compareWithDevice(*wanted, m_reader, key);
+    if (!diff.complete())
+        return fail(diff.problem);
+    int written = 0;
+    for (const Stretch& stretch : diff.stretches) {
+        if (firmwareRunning())
+            return fail(QStringLiteral("a firmware update started"));
+        if (!writeStretch(m_writer, key, stretch))
+            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+        ++written;
+    }
+    // Lighting cannot be read back and devices forget it: it is sent again every time.
+    if (!wanted->lighting.isEmpty())
+        m_functions.NotifyRgb(key, wanted->lighting);
+    if (wanted->lastSeen.isValid() && wanted->lastSeen < QDateTime::currentDateTimeUtc().addDays(-1)) {
+        store.update(identity, [](WantedState& state) { state.lastSeen = QDateTime::currentDateTimeUtc(); });
+    }
+    return written;
+}
