@@ -70,6 +70,10 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_keeper->addNotifier(m_udev.get());
     if (m_labWatcher->isWatching())
         m_keeper->addNotifier(m_labWatcher.get());
+    m_keeperCommands = std::make_unique<KeeperCommands>(
+        *m_store, m_devices->deviceMap(), *m_keeper, options.appFolder + QStringLiteral("backups"));
+    m_keeperCommands->registerWith(dispatcher);
+    QObject::connect(m_keeperCommands.get(), &KeeperCommands::hostEvent, &window, &Window::onHostEvent);
     m_sleep = std::make_unique<LogindSleepMonitor>();
     if (m_sleep->start())
         m_keeper->addSleepMonitor(m_sleep.get());

@@ -5,6 +5,7 @@
 #include "keeper/device_reader.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
+#include "keeper/keeper_commands.h"
 #include "keeper/verified_operations.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/log_notifier.h"
@@ -76,5 +77,6 @@ private:
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
     std::unique_ptr<Keeper> m_keeper;
+    std::unique_ptr<KeeperCommands> m_keeperCommands;
     std::unique_ptr<LogindSleepMonitor> m_sleep;
 };

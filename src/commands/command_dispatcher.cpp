@@ -88,6 +88,10 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("LoadCommand"),
         QStringLiteral("UnPackFile"),
         QStringLiteral("OpenEXE"),
+        // Beyond the pages' own table: settings that survive (src/keeper).
+        QStringLiteral("GetDeviceStore"),
+        QStringLiteral("BackupDevice"),
+        QStringLiteral("RestoreDevice"),
     };
     return names;
 }

@@ -137,3 +137,27 @@ int DeviceStore::prune(const QDateTime& before)
     }
     return removed;
 }
+
+bool DeviceStore::savePendingRestore(const DeviceIdentity& identity, const QByteArray& backupFile)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!QDir().mkpath(m_folder))
+        return false;
+    QSaveFile file(filePath(identity) + QStringLiteral(".restore"));
+    return file.open(QIODevice::WriteOnly) && file.write(backupFile) == backupFile.size() && file.commit();
+}
+
+QByteArray DeviceStore::pendingRestore(const DeviceIdentity& identity) const
+{
+    QMutexLocker lock(&m_mutex);
+    QFile file(filePath(identity) + QStringLiteral(".restore"));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize * 2)
+        return {};
+    return file.readAll();
+}
+
+void DeviceStore::clearPendingRestore(const DeviceIdentity& identity)
+{
+    QMutexLocker lock(&m_mutex);
+    QFile::remove(filePath(identity) + QStringLiteral(".restore"));
+}

@@ -29,6 +29,11 @@ public:
     // False when the file could not be written.
     bool update(const DeviceIdentity& identity, const std::function<void(WantedState&)>& change);
     bool save(const WantedState& state);
+    // A restore that has not finished (the device went away): the backup file's bytes, kept beside the
+    // device's file as "<name>.restore" until the restore completes.
+    bool savePendingRestore(const DeviceIdentity& identity, const QByteArray& backupFile);
+    QByteArray pendingRestore(const DeviceIdentity& identity) const;
+    void clearPendingRestore(const DeviceIdentity& identity);
     // Removes the files of devices not seen since before; returns how many went.
     int prune(const QDateTime& before);
 

@@ -81,7 +81,8 @@ void Keeper::scan()
         if (scope == Scope::Arrivals && !arrived)
             continue;
         QString problem;
-        const int written = reapply(key, &problem);
+        const int restored = finishPendingRestore(key, &problem);
+        const int written = restored < 0 ? -1 : restored + reapply(key, &problem);
         if (written < 0) {
             qWarning().noquote() << "settings of" << key << "not re-applied:" << problem;
             m_unfinished.insert(key);
@@ -135,5 +136,69 @@ int Keeper::reapply(const QString& key, QString* problem)
     if (wanted->lastSeen.isValid() && wanted->lastSeen < QDateTime::currentDateTimeUtc().addDays(-1)) {
         store.update(identity, [](WantedState& state) { state.lastSeen = QDateTime::currentDateTimeUtc(); });
     }
+    return written;
+}
+
+int Keeper::finishPendingRestore(const QString& key, QString* problem)
+{
+    DeviceStore& store = *m_services.store;
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    const QByteArray pending = identity.isValid() ? store.pendingRestore(identity) : QByteArray();
+    if (pending.isEmpty())
+        return 0;
+    QString error;
+    const auto backup = DeviceBackup::fromFile(pending, &error);
+    if (!backup) {
+        store.clearPendingRestore(identity);
+        qWarning().noquote() << "pending restore of" << key << "dropped:" << error;
+        return 0;
+    }
+    return restore(key, *backup, problem);
+}
+
+int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* problem)
+{
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return -1;
+    };
+    DeviceStore& store = *m_services.store;
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    if (!identity.isValid())
+        return fail(QStringLiteral("no device ") + key);
+    if (backup.identity.model != identity.model)
+        return fail(QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
+    QString error;
+    const auto current = readDeviceBackup(m_reader, key, identity, &error);
+    if (!current)
+        return fail(error);
+    if (current->memory.size() != backup.memory.size())
+        return fail(QStringLiteral("the backup holds %1 bytes of memory, the device %2")
+                        .arg(backup.memory.size())
+                        .arg(current->memory.size()));
+    const QVector<Stretch> stretches = backupDifferences(backup, *current);
+    store.savePendingRestore(identity, backup.toFile());
+    int written = 0;
+    for (const Stretch& stretch : stretches) {
+        if (firmwareRunning())
+            return fail(QStringLiteral("a firmware update started"));
+        if (!writeStretch(m_writer, key, stretch)) {
+            if (m_reader.readSerial(key))
+                store.clearPendingRestore(identity); // a device that is there and refuses: no retrying later
+            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+        }
+        ++written;
+    }
+    store.update(identity, [&](WantedState& state) {
+        for (const Stretch& stretch : stretches) {
+            if (stretch.region == Stretch::Region::Property)
+                state.properties.insert(int(stretch.offset), stretch.wanted);
+            else
+                state.recordMemory(stretch.offset, stretch.wanted);
+        }
+        state.lastSeen = QDateTime::currentDateTimeUtc();
+    });
+    store.clearPendingRestore(identity);
     return written;
 }

@@ -2,6 +2,7 @@
 
 #include "devices/device_functions.h"
 #include "devices/device_map.h"
+#include "keeper/device_backup.h"
 #include "keeper/device_reader.h"
 #include "keeper/verified_operations.h"
 
@@ -50,6 +51,10 @@ public:
     // Compares the device with its wanted state and writes what differs; the number of stretches
     // written, or -1 when it stopped (problem says why).
     int reapply(const QString& key, QString* problem = nullptr);
+    // Writes what differs between the device and the backup (verified) and records it as wanted; the
+    // number of stretches written, or -1 (problem says why). A device that goes away in the middle
+    // keeps the restore pending, and it finishes at the device's next arrival.
+    int restore(const QString& key, const DeviceBackup& backup, QString* problem = nullptr);
 
 public slots:
     // Every present device is set up again (resume, end of a firmware update, start).
@@ -63,6 +68,8 @@ private:
     enum class Scope { Arrivals, All };
     void scheduleScan(Scope scope);
     void scan();
+    // Finishes a restore left pending for the device; -1 on failure, 0 when there was none.
+    int finishPendingRestore(const QString& key, QString* problem);
     bool firmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
 
     Services m_services;

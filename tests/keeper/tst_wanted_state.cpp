@@ -1,9 +1,12 @@
 // The wanted-state file format, the store's files, and the static-lighting filter:
 // pure logic and a temporary folder, no device.
+#include "keeper/device_backup.h"
 #include "keeper/device_store.h"
+#include "keeper/region_words.h"
 #include "keeper/lighting_settle.h"
 #include "keeper/wanted_state.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +22,29 @@ QJsonObject saneState()
     state.recordMemory(0x200, QByteArray::fromHex("0401020408"));
     state.lighting = QByteArray(1024, '\x11');
     return state.toJson();
+}
+
+DeviceBackup saneBackup()
+{
+    DeviceBackup backup;
+    backup.identity = { QStringLiteral("TSV-MOUSE-M100"), QStringLiteral("M100-000001") };
+    backup.created = QDateTime(QDate(2026, 12, 12), QTime(21, 0), Qt::UTC);
+    backup.memory = QByteArray(4096, '\x5a');
+    backup.properties.insert(11, QByteArray::fromHex("010000000000000000000001210000"));
+    return backup;
+}
+
+// A backup file with one member changed, signed again so that only that member is wrong.
+QByteArray resigned(const QString& member, const QJsonValue& value)
+{
+    QJsonObject json = QJsonDocument::fromJson(saneBackup().toFile()).object();
+    json.remove("checksum");
+    json.insert(member, value);
+    json.insert("checksum",
+        QString::fromLatin1(
+            QCryptographicHash::hash(QJsonDocument(json).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+                .toHex()));
+    return QJsonDocument(json).toJson();
 }
 
 using Writes = QList<QPair<uint, QByteArray>>;
@@ -169,6 +195,68 @@ private slots:
         QCOMPARE(store.prune(now.addDays(-365)), 1);
         QVERIFY(!QFile::exists(store.filePath({ "OLD", "1" })));
         QVERIFY(QFile::exists(store.filePath({ "NEW", "1" })));
+    }
+
+    void backupRoundTrips()
+    {
+        QString error;
+        const auto backup = DeviceBackup::fromFile(saneBackup().toFile(), &error);
+        QVERIFY2(backup, qPrintable(error));
+        QCOMPARE(backup->memory, saneBackup().memory);
+        QCOMPARE(backup->properties, saneBackup().properties);
+        QCOMPARE(backup->identity, saneBackup().identity);
+    }
+
+    void refusesBadBackups_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const QByteArray sane = saneBackup().toFile();
+        QTest::newRow("truncated") << sane.left(sane.size() / 2) << "not a backup file";
+        QTest::newRow("empty") << QByteArray() << "not a backup file";
+        QByteArray changed = sane;
+        changed.replace("\"M100-000001\"", "\"M100-000002\"");
+        QTest::newRow("changed byte") << changed << "the checksum does not match";
+        QTest::newRow("other format") << resigned("format", "something-else") << "not a backup file (format)";
+        QTest::newRow("newer version") << resigned("version", 2) << "written by a newer version";
+        QTest::newRow("huge memory") << resigned("memorySize", 1 << 30) << "memorySize: outside";
+        QTest::newRow("memory size lies") << resigned("memorySize", 100) << "memory: 4096 bytes where";
+        QTest::newRow("property number")
+            << resigned("properties", QJsonObject { { "999", "01" } }) << "properties.999: not a property";
+        QTest::newRow("huge property") << resigned("properties", QJsonObject { { "3", keeper::hexText(QByteArray(4000, 1)) } })
+                                       << "properties.3: not a byte list";
+        QTest::newRow("no model") << resigned("model", "") << "model: missing";
+    }
+
+    void refusesBadBackups()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QString error;
+        QVERIFY(!DeviceBackup::fromFile(file, &error));
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+    }
+
+    void differencesInWords()
+    {
+        DeviceBackup backup = saneBackup();
+        DeviceBackup current = backup;
+        current.memory[0x200] = 1;
+        current.memory[0x203] = 2;
+        current.memory[0x400] = 3;
+        current.properties[11] = QByteArray("x");
+        current.properties[12] = QByteArray("gained since");
+        const QVector<Stretch> stretches = backupDifferences(backup, current);
+        const RegionWords words = RegionWords::forModel(QStringLiteral("TSV-MOUSE-M100"));
+        QStringList texts;
+        for (const Stretch& s : stretches)
+            texts.append(words.describe(s) + QLatin1Char(' ') + QString::fromLatin1(s.old.toHex()) + QLatin1Char('>')
+                + QString::fromLatin1(s.wanted.toHex()));
+        QCOMPARE(texts,
+            (QStringList { "memory 0x200 to 0x203 015a5a02>5a5a5a5a", "memory byte 0x400 03>5a",
+                QString::fromUtf8("button 左键 of mode 1 (property 11) 78>010000000000000000000001210000") }));
+        Stretch dpi { Stretch::Region::Property, 44, {}, {} };
+        QCOMPARE(words.describe(dpi), QStringLiteral("DPI stage 2 (property 44)"));
     }
 
     void settlesStaticLightingOnly_data()

@@ -105,6 +105,27 @@ int runLabCommand(const QString& labPath, const QStringList& command, QTextStrea
         }
         return 0;
     }
+    if (verb == QLatin1String("poke")) {
+        // Changes memory behind the client's back, as another program or a device fault would.
+        bool okAddress = false;
+        const quint32 address = command.value(2).toUInt(&okAddress, 16);
+        const auto bytes = parseHexBytes(command.value(3));
+        if (!okAddress || !bytes || bytes->isEmpty()
+            || quint64(address) + quint64(bytes->size()) > quint64(state.memory.size())) {
+            err << "tessavine-lab: poke needs ADDRESS (hex) and BYTES (\"0A,FF\") inside the device's "
+                << state.memory.size() << " bytes\n";
+            return 1;
+        }
+        const bool saved = store.modify([&](const Lab&, LabState& labState) {
+            labState.devices[id].memory.replace(int(address), bytes->size(), *bytes);
+            return true;
+        });
+        if (!saved) {
+            err << "tessavine-lab: cannot change the state of " << id << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (verb == QLatin1String("memory")) {
         bool okAddress = true, okSize = true;
         const quint32 address = command.size() > 2 ? command.at(2).toUInt(&okAddress, 16) : 0;
