@@ -1,24 +1,17 @@
 #include "app/command_families.h"
 
 #include "app/quit.h"
-#include "devices/device_library_path.h"
 #include "engine/log.h"
 #include "engine/view.h"
 #include "window/window.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
-    // Our lab library reads the lab's path from the environment at its first call.
-    exportLabPath(choice.labPath);
-
-    m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
+    m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
     // The encoder has its own operations object; the resets go through it too.
-    m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
+    m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
     if (engine::Log* log = options.log) {
         // The encoder thread writes too: lines reach the log on the GUI thread.
         m_writeCounters.log = [log, &window](const QString& line) {
@@ -26,14 +19,14 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         };
     }
     m_store = std::make_unique<DeviceStore>(options.appFolder + QStringLiteral("devices"));
-    m_reader = std::make_unique<LibraryDeviceReader>(choice.libraryPath, &m_devices->deviceMap());
+    m_reader = std::make_unique<LibraryDeviceReader>(options.deviceLibrary, &m_devices->deviceMap());
     m_verified = std::make_unique<VerifiedOperations>(
         *m_encoderOperations, *m_reader, m_devices->deviceMap(), m_store.get(), m_writeCounters);
     m_devices->setResetOperations(m_verified.get());
 
     m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_verified);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
-    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();
@@ -48,35 +41,27 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             view->evaluateJavaScript(script);
     });
 
-    // Hot-plug: real devices through udev, lab devices through the lab file.
-    m_udev = std::make_unique<UdevDeviceNotifier>();
-    if (m_udev->start())
-        m_devices->addNotifier(m_udev.get());
-    m_labWatcher = std::make_unique<LabFileDeviceNotifier>(choice.labPath);
-    if (m_labWatcher->start())
-        m_devices->addNotifier(m_labWatcher.get());
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_devices->addNotifier(notifier);
 
     // Wanted settings go back on devices at start, on arrival, after resume and after a firmware update.
     Keeper::Services keeperServices;
-    keeperServices.libraryPath = choice.libraryPath;
+    keeperServices.libraryPath = options.deviceLibrary;
     keeperServices.store = m_store.get();
     keeperServices.counters = &m_writeCounters;
-    keeperServices.notifier = &m_notifier;
+    keeperServices.notifier = options.notifier;
     keeperServices.firmwareRunning = [devices] { return devices->updatingFirmware(); };
     m_keeper = std::make_unique<Keeper>(keeperServices);
     QObject::connect(m_keeper.get(), &Keeper::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(devices, &DeviceCommands::firmwareUpdateEnded, m_keeper.get(), &Keeper::onFirmwareUpdateEnded);
-    if (m_udev->isWatching())
-        m_keeper->addNotifier(m_udev.get());
-    if (m_labWatcher->isWatching())
-        m_keeper->addNotifier(m_labWatcher.get());
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_keeper->addNotifier(notifier);
+    if (options.sleepMonitor)
+        m_keeper->addSleepMonitor(options.sleepMonitor);
     m_keeperCommands = std::make_unique<KeeperCommands>(
         *m_store, m_devices->deviceMap(), *m_keeper, options.appFolder + QStringLiteral("backups"));
     m_keeperCommands->registerWith(dispatcher);
     QObject::connect(m_keeperCommands.get(), &KeeperCommands::hostEvent, &window, &Window::onHostEvent);
-    m_sleep = std::make_unique<LogindSleepMonitor>();
-    if (m_sleep->start())
-        m_keeper->addSleepMonitor(m_sleep.get());
 
     m_codeTable.load();
 

@@ -7,10 +7,6 @@
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "keeper/verified_operations.h"
-#include "platform/linux/lab_file_device_notifier.h"
-#include "platform/linux/log_notifier.h"
-#include "platform/linux/logind_sleep_monitor.h"
-#include "platform/linux/udev_device_notifier.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -22,27 +18,34 @@
 
 #include <memory>
 
+class DeviceNotifier;
 class FileDialogs;
 class MouseHook;
+class Notifier;
 class ProcessLauncher;
+class Sleeper;
+class SleepMonitor;
 class Window;
 namespace engine {
 class Log;
 }
 
 // The device, profile, file and program command families with the workers they need, built
-// by the composition root and plugged into the window's dispatcher.
+// by the composition root and plugged into the window's dispatcher. The platform pieces come
+// in through Options; nothing here chooses a backend.
 class CommandFamilies {
 public:
     struct Options {
-        QString deviceLibrary; // --device-library, empty for the default choice
-        QString lab; // --lab, empty for the default choice
-        QString executableDir;
+        QString deviceLibrary; // the device library to load
         QString appFolder; // the application folder, ending in "/"
         QString tempFolder; // where the profile package is unpacked
+        std::shared_ptr<Sleeper> sleeper; // the firmware update's waits
+        Notifier* notifier = nullptr; // device write results
+        QList<DeviceNotifier*> deviceNotifiers; // arrivals and removals
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
         engine::Log* log = nullptr; // the application log (device write counters)
     };
 
@@ -68,15 +71,11 @@ private:
     std::unique_ptr<LibraryDeviceReader> m_reader;
     std::unique_ptr<VerifiedOperations> m_verified;
     std::unique_ptr<device_data_handler> m_encoder;
-    LogNotifier m_notifier;
     std::unique_ptr<ProfileCommands> m_profiles;
-    std::unique_ptr<UdevDeviceNotifier> m_udev;
-    std::unique_ptr<LabFileDeviceNotifier> m_labWatcher;
     CodeTable m_codeTable;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_keeperCommands;
-    std::unique_ptr<LogindSleepMonitor> m_sleep;
 };

@@ -2,11 +2,11 @@
 // host events seen through QSignalSpy and the firmware waits faked.
 #include "devices/device_commands.h"
 #include "devices/device_library_path.h"
-#include "fake_sleeper.h"
 #include "firmware_writer.h"
 #include "lab_fixture.h"
 #include "lab_store.h"
 #include "platform/fake/fake_device_notifier.h"
+#include "platform/fake/fake_sleeper.h"
 
 #include <QSignalSpy>
 #include <QtTest>
