@@ -3,6 +3,7 @@
 #include "keeper/wanted_state.h"
 
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,9 @@ public:
     bool savePendingRestore(const DeviceIdentity& identity, const QByteArray& backupFile);
     QByteArray pendingRestore(const DeviceIdentity& identity) const;
     void clearPendingRestore(const DeviceIdentity& identity);
+    // Held around a device write and its recording, and around a whole re-apply or restore, so that
+    // a re-apply never compares against a write whose recording is still to come.
+    QRecursiveMutex& writeLock() { return m_writeLock; }
     // Removes the files of devices not seen since before; returns how many went.
     int prune(const QDateTime& before);
 
@@ -43,4 +47,5 @@ private:
 
     QString m_folder;
     mutable QMutex m_mutex;
+    QRecursiveMutex m_writeLock;
 };

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QMutexLocker>
 
 Keeper::Keeper(const Services& services, QObject* parent)
     : QObject(parent)
@@ -110,6 +111,7 @@ int Keeper::reapply(const QString& key, QString* problem)
         return -1;
     };
     DeviceStore& store = *m_services.store;
+    QMutexLocker lock(&store.writeLock());
     const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
     if (!identity.isValid())
         return 0;
@@ -164,6 +166,7 @@ int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* pro
         return -1;
     };
     DeviceStore& store = *m_services.store;
+    QMutexLocker lock(&store.writeLock());
     const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
     if (!identity.isValid())
         return fail(QStringLiteral("no device ") + key);

@@ -6,6 +6,7 @@
 #include "keeper/device_store.h"
 
 #include <QDateTime>
+#include <QMutexLocker>
 #include <QMetaObject>
 
 VerifiedOperations::VerifiedOperations(DeviceOperations& inner, DeviceReader& reader, const DeviceMap& devices,
@@ -20,6 +21,11 @@ VerifiedOperations::VerifiedOperations(DeviceOperations& inner, DeviceReader& re
     m_clock.start();
     m_settleTimer.setSingleShot(true);
     connect(&m_settleTimer, &QTimer::timeout, this, [this] { recordSettledLighting(m_clock.elapsed()); });
+}
+
+std::unique_ptr<QMutexLocker> VerifiedOperations::writeLock()
+{
+    return m_store ? std::make_unique<QMutexLocker>(&m_store->writeLock()) : nullptr;
 }
 
 void VerifiedOperations::record(const QString& key, const std::function<void(WantedState&)>& change)
@@ -38,6 +44,7 @@ void VerifiedOperations::record(const QString& key, const std::function<void(Wan
 
 bool VerifiedOperations::ResetDevice(const QString& key)
 {
+    const auto lock = writeLock();
     const bool ok = m_inner.ResetDevice(key);
     if (ok)
         reconcile(key);
@@ -46,6 +53,7 @@ bool VerifiedOperations::ResetDevice(const QString& key)
 
 bool VerifiedOperations::ResetButtonData(const QString& key)
 {
+    const auto lock = writeLock();
     const bool ok = m_inner.ResetButtonData(key);
     if (ok)
         reconcile(key);
@@ -77,6 +85,7 @@ bool VerifiedOperations::IsRegionBlank(const QString& key, const QString& addres
 bool VerifiedOperations::writeMemory(
     const QString& key, quint32 address, const QByteArray& bytes, const std::function<bool()>& write)
 {
+    const auto lock = writeLock();
     const QString what = QStringLiteral("memory %1+%2").arg(address, 0, 16).arg(bytes.size());
     const bool ok = verifiedWrite(m_counters, what, write, [&] {
         return m_reader.readMemory(key, address, bytes.size()) == std::optional<QByteArray>(bytes);
@@ -108,6 +117,7 @@ bool VerifiedOperations::WriteRegion(const QString& key, const QString& address,
 bool VerifiedOperations::WriteProperty(
     const QString& key, const QString& property, const QString& bytes, const QString& count)
 {
+    const auto lock = writeLock();
     const int n = devicetext::decimal(count);
     const auto data = devicetext::byteList(bytes, n);
     // A write the operations refuse before it reaches the device needs no read-back.
@@ -130,6 +140,7 @@ bool VerifiedOperations::WriteDeviceProperty(
     if (number != 3)
         return m_inner.WriteDeviceProperty(key, property, text, unused);
     const QString expected = QString::fromUtf8(text.toUtf8().left(14));
+    const auto lock = writeLock();
     const bool ok = verifiedWrite(m_counters, QStringLiteral("serial number"),
         [&] { return m_inner.WriteDeviceProperty(key, property, text, unused); },
         [&] { return m_reader.readSerial(key) == std::optional<QString>(expected); });

@@ -5,8 +5,11 @@
 #include "keeper/write_counters.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QObject>
 #include <QTimer>
+
+#include <memory>
 
 class DeviceMap;
 class DeviceReader;
@@ -47,6 +50,8 @@ signals:
 
 private:
     bool writeMemory(const QString& key, quint32 address, const QByteArray& bytes, const std::function<bool()>& write);
+    // The store's write lock while a recorded write runs; nothing when nothing is recorded.
+    std::unique_ptr<QMutexLocker> writeLock();
     void record(const QString& key, const std::function<void(WantedState&)>& change);
     void reconcile(const QString& key);
     void onLightingSent(const QString& key, const QByteArray& frame);

@@ -44,15 +44,17 @@ private slots:
     {
         LabCopy lab;
         QVERIFY(lab.isValid());
+        // Button assignments are answered later, from the encoder: each console run waits for them at its end.
         const auto first = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("16", "DPI+"),
             customButton("17", "DPI-"),
-            requestText({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-MOUSE-M100" }, { "Sn", "SN0042" } }),
-            requestText({ { "FuncName", "GetDeviceStore" }, { "Version", "TSV-MOUSE-M100" } }) });
-        for (int n = 2; n <= 5; ++n)
+            requestText({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-MOUSE-M100" }, { "Sn", "SN0042" } }) });
+        for (int n = 2; n <= 4; ++n)
             QCOMPARE(first.outcome(n), QStringLiteral("success"));
         const QString property16 = shown(lab, "mouse", "property 16");
         QVERIFY(!property16.isEmpty());
-        const QJsonObject store = QJsonDocument::fromJson(first.text(5).toUtf8()).object();
+        const auto stored = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "GetDeviceStore" }, { "Version", "TSV-MOUSE-M100" } }) });
+        const QJsonObject store = QJsonDocument::fromJson(stored.text(2).toUtf8()).object();
         QCOMPARE(store.value("serialNumber").toString(), QStringLiteral("SN0042"));
         QCOMPARE(store.value("properties").toObject().value("16").toString(), property16);
 
@@ -73,6 +75,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown(lab, "mouse", "serial"), QStringLiteral("SN0042"), 30000);
         console.closeWriteChannel();
         QVERIFY(console.waitForFinished(60000));
+        QList<QJsonArray> reapplied;
+        for (const QByteArray& line : console.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("event").toString() == QLatin1String("DeviceReapplied"))
+                reapplied.append(object.value("args").toArray());
+        }
+        QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 3 } }));
 
         QCOMPARE(shown(lab, "mouse", "property 16"), property16);
         // Exactly the three differing stretches were written, each once.
@@ -88,12 +97,14 @@ private slots:
             return requestText({ { "FuncName", "RestoreDevice" }, { "Version", mouse }, { "FilePath", file },
                 { "DryRun", dryRun } });
         };
-        const auto backup = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI+"),
+        // Button assignments are answered later, from the encoder: each change gets its own console run.
+        lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI+") });
+        const auto backup = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
             requestText({ { "FuncName", "BackupDevice" }, { "Version", mouse }, { "FilePath", "mouse.backup" } }),
             requestText({ { "FuncName", "BackupDevice" }, { "Version", "TSV-MOUSE-M050" }, { "FilePath", "old.backup" } }),
             requestText({ { "FuncName", "BackupDevice" }, { "Version", mouse }, { "FilePath", "../escape.backup" } }) });
-        QCOMPARE(backup.text(3), QStringLiteral("BackupDevice success"));
-        QCOMPARE(backup.outcome(5), QStringLiteral("failure"));
+        QCOMPARE(backup.text(2), QStringLiteral("BackupDevice success"));
+        QCOMPARE(backup.outcome(4), QStringLiteral("failure"));
         QVERIFY(QFile::exists(lab.path("backups/mouse.backup")));
         QVERIFY(!QFile::exists(lab.path("escape.backup")));
         const QString memoryBefore = lab.labTool({ "memory", "mouse", "0", "1024" });
@@ -101,9 +112,10 @@ private slots:
         // The device changes behind the client's back and through it.
         lab.labTool({ "poke", "mouse", "200", "FF,EE" });
         lab.labTool({ "poke", "mouse", "300", "7" });
-        const auto changed = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI-"),
-            restore("mouse.backup", true), restore("old.backup", true), restore("mouse.backup", false),
-            restore("mouse.backup", true) });
+        lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI-") });
+        const auto changed = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "GetDevicesList" } }), restore("mouse.backup", true),
+            restore("old.backup", true), restore("mouse.backup", false), restore("mouse.backup", true) });
         const QJsonArray differences = QJsonDocument::fromJson(changed.text(3).toUtf8()).array();
         QCOMPARE(differences.size(), 3);
         QCOMPARE(differences.at(0).toObject(),
