@@ -81,12 +81,22 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (options.launcher) {
         m_programs = std::make_unique<ProgramCommands>(*options.launcher, options.appFolder);
         m_programs->registerWith(dispatcher);
+        if (options.packageManaged)
+            m_programs->setPackageManaged(options.notifier);
         QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
         QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
             setRemoveTempOnExit(true);
             // Queued: the update command returns and lets go of its request before the quit settles the page.
             QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
         });
+    }
+    if (options.systemProbe) {
+        m_diagnostics = std::make_unique<DiagnosticsCommands>(*options.systemProbe, options.deviceLibrary);
+        m_diagnostics->registerWith(dispatcher);
+    }
+    if (options.autostart) {
+        m_autostart = std::make_unique<AutostartCommands>(*options.autostart);
+        m_autostart->registerWith(dispatcher);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "keeper/verified_operations.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -25,6 +27,7 @@ class Notifier;
 class ProcessLauncher;
 class Sleeper;
 class SleepMonitor;
+class SystemProbe;
 class Window;
 namespace engine {
 class Log;
@@ -47,6 +50,9 @@ public:
         MouseHook* mouseHook = nullptr;
         SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
         engine::Log* log = nullptr; // the application log (device write counters)
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -78,4 +84,6 @@ private:
     std::unique_ptr<ProgramCommands> m_programs;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_keeperCommands;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
 };

@@ -5,6 +5,7 @@
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/lab_file_device_notifier.h"
+#include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
 #include "platform/linux/logind_sleep_monitor.h"
 #include "platform/linux/qt_file_dialogs.h"
@@ -15,10 +16,10 @@
 
 #include <QProcessEnvironment>
 
-PlatformBackends::PlatformBackends(const AppOptions& options, const QString& executableDir)
+PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), executableDir);
+    const DeviceLibraryChoice choice = chooseDeviceLibrary(options.deviceLibrary, options.lab,
+        QProcessEnvironment::systemEnvironment(), paths.deviceLibrary(), paths.defaultLab());
     m_deviceLibrary = choice.libraryPath;
     m_lab = choice.labPath;
     // Our lab library reads the lab's path from the environment at its first call.
@@ -33,6 +34,12 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const QString& exe
     m_keyboard = std::make_unique<XkbKeyboardLayout>();
     m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_windowFinder = std::make_unique<EwmhWindowFinder>();
+    m_systemProbe = makeSystemProbe();
+}
+
+std::unique_ptr<SystemProbe> PlatformBackends::makeSystemProbe()
+{
+    return std::make_unique<LinuxSystemProbe>();
 }
 
 PlatformBackends::~PlatformBackends() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/paths.h"
 
 #include <QList>
 #include <QString>
@@ -15,6 +16,7 @@ class Notifier;
 class ProcessLauncher;
 class Sleeper;
 class SleepMonitor;
+class SystemProbe;
 class UrlOpener;
 class WindowFinder;
 
@@ -23,9 +25,8 @@ class WindowFinder;
 // receives them as interfaces.
 class PlatformBackends {
 public:
-    // executableDir: the folder of the running executable (where the bundled device library and lab live).
-    // Needs the application object.
-    PlatformBackends(const AppOptions& options, const QString& executableDir);
+    // paths: where the installation's device library and default lab are. Needs the application object.
+    PlatformBackends(const AppOptions& options, const Paths& paths);
     ~PlatformBackends();
 
     PlatformBackends(const PlatformBackends&) = delete;
@@ -49,6 +50,10 @@ public:
     KeyboardLayout& keyboardLayout() { return *m_keyboard; }
     UrlOpener& urlOpener() { return *m_urlOpener; }
     WindowFinder& windowFinder() { return *m_windowFinder; }
+    SystemProbe& systemProbe() { return *m_systemProbe; }
+
+    // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
+    static std::unique_ptr<SystemProbe> makeSystemProbe();
 
 private:
     QString m_deviceLibrary;
@@ -66,4 +71,5 @@ private:
     std::unique_ptr<KeyboardLayout> m_keyboard;
     std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WindowFinder> m_windowFinder;
+    std::unique_ptr<SystemProbe> m_systemProbe;
 };

@@ -88,7 +88,9 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("LoadCommand"),
         QStringLiteral("UnPackFile"),
         QStringLiteral("OpenEXE"),
-        // Beyond the pages' own table: settings that survive (src/keeper).
+        // Commands of our own, after the original table.
+        QStringLiteral("GetDiagnostics"),
+        QStringLiteral("StartWithDesktop"),
         QStringLiteral("GetDeviceStore"),
         QStringLiteral("BackupDevice"),
         QStringLiteral("RestoreDevice"),
