@@ -1,5 +1,9 @@
 #pragma once
 
+#include "audio/audio_data.h"
+#include "audio/music_commands.h"
+#include "audio/music_player.h"
+#include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
 #include "keeper/device_reader.h"
@@ -20,6 +24,9 @@
 
 #include <memory>
 
+class AudioDecoder;
+class AudioOutput;
+class Clock;
 class DeviceNotifier;
 class FileDialogs;
 class MouseHook;
@@ -27,13 +34,14 @@ class Notifier;
 class ProcessLauncher;
 class Sleeper;
 class SleepMonitor;
+class Spectrum;
 class SystemProbe;
 class Window;
 namespace engine {
 class Log;
 }
 
-// The device, profile, file and program command families with the workers they need, built
+// The device, profile, file, program and music command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher. The platform pieces come
 // in through Options; nothing here chooses a backend.
 class CommandFamilies {
@@ -53,6 +61,12 @@ public:
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
+        // when the sound output cannot be had.
+        AudioDecoder* audioDecoder = nullptr;
+        AudioOutput* audioOutput = nullptr;
+        Spectrum* spectrum = nullptr;
+        Clock* clock = nullptr;
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -86,4 +100,8 @@ private:
     std::unique_ptr<KeeperCommands> m_keeperCommands;
     std::unique_ptr<DiagnosticsCommands> m_diagnostics;
     std::unique_ptr<AutostartCommands> m_autostart;
+    std::unique_ptr<NullAudioOutput> m_silence;
+    std::unique_ptr<MusicPlayer> m_player;
+    std::unique_ptr<AudioData> m_audio;
+    std::unique_ptr<MusicCommands> m_musicCommands;
 };
