@@ -18,6 +18,7 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class SleepMonitor;
 class Spectrum;
 class SystemProbe;
 class UrlOpener;
@@ -42,6 +43,8 @@ public:
     // Device arrivals and removals: real devices through udev, lab devices through the lab file. Starts them on
     // the first call (only the client instance that shows the devices needs them); lists those that started.
     QList<DeviceNotifier*> startDeviceNotifiers();
+    // Resume from suspend (logind on the system D-Bus); started on the first call, null where there is none.
+    SleepMonitor* startSleepMonitor();
     Notifier& notifier() { return *m_notifier; }
     std::shared_ptr<Sleeper> sleeper() const { return m_sleeper; }
     // Null in the console, which has no desktop to show a modal dialog on.
@@ -67,6 +70,8 @@ private:
     bool m_notifiersStarted = false;
     std::unique_ptr<DeviceNotifier> m_udev;
     std::unique_ptr<DeviceNotifier> m_labWatcher;
+    std::unique_ptr<SleepMonitor> m_sleepMonitor;
+    bool m_sleepMonitorStarted = false;
     std::unique_ptr<Notifier> m_notifier;
     std::shared_ptr<Sleeper> m_sleeper;
     std::unique_ptr<FileDialogs> m_fileDialogs;
