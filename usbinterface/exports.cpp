@@ -154,7 +154,9 @@ int dcWriteProperty(const u16char* path, const uint8_t* buf2048, uint8_t propert
     if (!buf2048 || count < 0 || count > int(devtable::WriteBufferSize))
         return 0;
     return changeDevice(path, false, [&](const LabDevice&, DeviceState& s) {
-        s.properties.insert(property, QByteArray(reinterpret_cast<const char*>(buf2048), count));
+        QByteArray value(reinterpret_cast<const char*>(buf2048), count);
+        labops::landWrite(s, reinterpret_cast<std::uint8_t*>(value.data()), value.size());
+        s.properties.insert(property, value);
         return 1;
     });
 }
@@ -229,7 +231,8 @@ int dcWriteDeviceProperty(const u16char* path, const uint8_t* buf2048, uint8_t p
     if (!buf2048 || tag != 0x1016 || length < 0 || length > int(devtable::WriteBufferSize))
         return 0;
     return changeDevice(path, false, [&](const LabDevice&, DeviceState& s) {
-        const QByteArray value(reinterpret_cast<const char*>(buf2048), length);
+        QByteArray value(reinterpret_cast<const char*>(buf2048), length);
+        labops::landWrite(s, reinterpret_cast<std::uint8_t*>(value.data()), value.size());
         s.deviceProperties.insert(property, value);
         if (property == 3) // the serial-number text the table reports
             s.serial = QString::fromUtf8(value);

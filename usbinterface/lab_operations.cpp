@@ -127,7 +127,28 @@ bool writeAddress(DeviceState& s, const std::uint8_t* buf, std::uint32_t address
     if (size > devtable::WriteBufferSize || quint64(address) + size > quint64(s.memory.size()))
         return false;
     std::memcpy(s.memory.data() + address, buf, size);
+    landWrite(s, reinterpret_cast<std::uint8_t*>(s.memory.data()) + address, int(size));
     return true;
+}
+
+void landWrite(DeviceState& s, std::uint8_t* data, int count)
+{
+    ++s.writeCount;
+    if (s.corruptNextWrite && count > 0) {
+        data[count / 2] ^= 0x01;
+        s.corruptNextWrite = false;
+    }
+}
+
+void wipe(const LabDevice& d, DeviceState& s)
+{
+    DeviceState fresh = initialDeviceState(d);
+    fresh.resets[1] = s.resets[1], fresh.resets[2] = s.resets[2], fresh.resets[3] = s.resets[3];
+    fresh.writeCount = s.writeCount;
+    fresh.frameCount = s.frameCount;
+    fresh.firmwareLength = s.firmwareLength;
+    fresh.firmwareCheck = s.firmwareCheck;
+    s = fresh;
 }
 
 bool reset(const LabDevice& d, DeviceState& s, int mode)

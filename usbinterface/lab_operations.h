@@ -22,6 +22,11 @@ bool findBootLoader(const Lab& lab, const LabState& state, std::uint8_t* out500)
 bool readAddress(const DeviceState& s, std::uint8_t* buf256, std::uint32_t address, std::uint32_t size);
 bool writeAddress(DeviceState& s, const std::uint8_t* buf, std::uint32_t address, std::uint32_t size);
 bool reset(const LabDevice& d, DeviceState& s, int mode);
+// Counts one landed write of count bytes at data and, when the device was told to, flips one of its bytes.
+void landWrite(DeviceState& s, std::uint8_t* data, int count);
+// The device as a replug after a factory reset shows it: the lab's initial memory, properties, serial and
+// version, no lighting frame; the counters and the firmware it runs stay.
+void wipe(const LabDevice& d, DeviceState& s);
 void updateVersion(DeviceState& s, int a, int b);
 
 void eraseRom(DeviceState& s);

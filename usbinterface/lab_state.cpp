@@ -69,6 +69,8 @@ QByteArray serializeState(const LabState& state)
             { QStringLiteral("lastFrame"), base64(s.lastFrame) },
             { QStringLiteral("resets"), resets },
             { QStringLiteral("updateLog"), QJsonArray::fromStringList(s.updateLog) },
+            { QStringLiteral("writeCount"), double(s.writeCount) },
+            { QStringLiteral("corruptNextWrite"), s.corruptNextWrite },
         };
         devices.insert(it.key(), o);
     }
@@ -100,6 +102,8 @@ LabState parseState(const QByteArray& json)
             s.resets[i] = qint64(resets.at(i).toDouble());
         for (const QJsonValue& line : o.value(QLatin1String("updateLog")).toArray())
             s.updateLog.append(line.toString());
+        s.writeCount = qint64(o.value(QLatin1String("writeCount")).toDouble());
+        s.corruptNextWrite = o.value(QLatin1String("corruptNextWrite")).toBool();
         state.devices.insert(it.key(), s);
     }
     return state;

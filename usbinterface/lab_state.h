@@ -29,6 +29,10 @@ struct DeviceState {
     qint64 frameCount = 0;
     QByteArray lastFrame;
     qint64 resets[4] = {};
+    // Memory, property and device-property writes that landed, for counting what a client wrote.
+    qint64 writeCount = 0;
+    // Test control: the next memory or property write lands with one byte flipped.
+    bool corruptNextWrite = false;
     // The boot loader's calls of the latest update, for inspection ("erase", "write 2000@0", ...).
     QStringList updateLog;
 };

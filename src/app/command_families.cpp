@@ -1,6 +1,7 @@
 #include "app/command_families.h"
 
 #include "app/quit.h"
+#include "engine/log.h"
 #include "engine/view.h"
 #include "window/window.h"
 
@@ -11,9 +12,19 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
     // The encoder has its own operations object; the resets go through it too.
     m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
-    m_devices->setResetOperations(m_encoderOperations.get());
+    if (engine::Log* log = options.log) {
+        // The encoder thread writes too: lines reach the log on the GUI thread.
+        m_writeCounters.log = [log, &window](const QString& line) {
+            QMetaObject::invokeMethod(&window, [log, line] { TESSAVINE_LOG_INFO(*log, line); });
+        };
+    }
+    m_store = std::make_unique<DeviceStore>(options.appFolder + QStringLiteral("devices"));
+    m_reader = std::make_unique<LibraryDeviceReader>(options.deviceLibrary, &m_devices->deviceMap());
+    m_verified = std::make_unique<VerifiedOperations>(
+        *m_encoderOperations, *m_reader, m_devices->deviceMap(), m_store.get(), m_writeCounters);
+    m_devices->setResetOperations(m_verified.get());
 
-    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
+    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_verified);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
     m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
@@ -32,6 +43,25 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     for (DeviceNotifier* notifier : options.deviceNotifiers)
         m_devices->addNotifier(notifier);
+
+    // Wanted settings go back on devices at start, on arrival, after resume and after a firmware update.
+    Keeper::Services keeperServices;
+    keeperServices.libraryPath = options.deviceLibrary;
+    keeperServices.store = m_store.get();
+    keeperServices.counters = &m_writeCounters;
+    keeperServices.notifier = options.notifier;
+    keeperServices.firmwareRunning = [devices] { return devices->updatingFirmware(); };
+    m_keeper = std::make_unique<Keeper>(keeperServices);
+    QObject::connect(m_keeper.get(), &Keeper::hostEvent, &window, &Window::onHostEvent);
+    QObject::connect(devices, &DeviceCommands::firmwareUpdateEnded, m_keeper.get(), &Keeper::onFirmwareUpdateEnded);
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_keeper->addNotifier(notifier);
+    if (options.sleepMonitor)
+        m_keeper->addSleepMonitor(options.sleepMonitor);
+    m_keeperCommands = std::make_unique<KeeperCommands>(
+        *m_store, m_devices->deviceMap(), *m_keeper, options.appFolder + QStringLiteral("backups"));
+    m_keeperCommands->registerWith(dispatcher);
+    QObject::connect(m_keeperCommands.get(), &KeeperCommands::hostEvent, &window, &Window::onHostEvent);
 
     m_codeTable.load();
 
@@ -85,4 +115,5 @@ CommandFamilies::~CommandFamilies()
 {
     m_encoderThread.quit();
     m_encoderThread.wait();
+    m_verified->flushLighting();
 }

@@ -6,6 +6,11 @@
 #include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "keeper/device_reader.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+#include "keeper/keeper_commands.h"
+#include "keeper/verified_operations.h"
 #include "doctor/diagnostics_commands.h"
 #include "install/autostart_commands.h"
 #include "profiles/code_table.h"
@@ -28,9 +33,13 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class SleepMonitor;
 class Spectrum;
 class SystemProbe;
 class Window;
+namespace engine {
+class Log;
+}
 
 // The device, profile, file, program and music command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher. The platform pieces come
@@ -47,6 +56,8 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
+        engine::Log* log = nullptr; // the application log (device write counters)
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
@@ -67,17 +78,26 @@ public:
 
     DeviceCommands& devices() { return *m_devices; }
     const CodeTable& codeTable() const { return m_codeTable; }
+    // Settings still to be recorded or re-applied.
+    bool keeperBusy() const { return m_verified->hasPendingLighting() || m_keeper->isBusy(); }
 
 private:
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
+    // Settings that survive: the encoder writes through the verifying, recording operations.
+    WriteCounters m_writeCounters;
+    std::unique_ptr<DeviceStore> m_store;
+    std::unique_ptr<LibraryDeviceReader> m_reader;
+    std::unique_ptr<VerifiedOperations> m_verified;
     std::unique_ptr<device_data_handler> m_encoder;
     std::unique_ptr<ProfileCommands> m_profiles;
     CodeTable m_codeTable;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<Keeper> m_keeper;
+    std::unique_ptr<KeeperCommands> m_keeperCommands;
     std::unique_ptr<DiagnosticsCommands> m_diagnostics;
     std::unique_ptr<AutostartCommands> m_autostart;
     std::unique_ptr<NullAudioOutput> m_silence;

@@ -132,6 +132,7 @@ int main(int argc, char** argv)
     familyOptions.dialogs = backends.fileDialogs();
     familyOptions.launcher = &backends.launcher();
     familyOptions.mouseHook = &backends.mouseHook();
+    familyOptions.log = &log;
     familyOptions.audioDecoder = &backends.audioDecoder();
     familyOptions.audioOutput = &backends.audioOutput();
     familyOptions.spectrum = &backends.spectrum();
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
         familyOptions.deviceNotifiers = backends.startDeviceNotifiers();
+        familyOptions.sleepMonitor = backends.startSleepMonitor();
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         return window.get();
     };
@@ -155,6 +157,7 @@ int main(int argc, char** argv)
         buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
+        console.addBusyCheck([&families] { return families->keeperBusy(); });
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);

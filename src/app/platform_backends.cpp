@@ -13,6 +13,7 @@
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
+#include "platform/linux/logind_sleep_monitor.h"
 #include "platform/linux/qt_file_dialogs.h"
 #include "platform/linux/steady_clock.h"
 #include "platform/linux/thread_sleeper.h"
@@ -93,4 +94,15 @@ QList<DeviceNotifier*> PlatformBackends::startDeviceNotifiers()
             notifiers.append(owned->get());
     }
     return notifiers;
+}
+
+SleepMonitor* PlatformBackends::startSleepMonitor()
+{
+    if (!m_sleepMonitorStarted) {
+        m_sleepMonitorStarted = true;
+        auto monitor = std::make_unique<LogindSleepMonitor>();
+        if (monitor->start())
+            m_sleepMonitor = std::move(monitor);
+    }
+    return m_sleepMonitor.get();
 }

@@ -21,6 +21,7 @@ class ProcessLauncher;
 class QSystemTrayIcon;
 class TrayBalloonNotifier;
 class Sleeper;
+class SleepMonitor;
 class Spectrum;
 class SystemProbe;
 class UrlOpener;
@@ -45,6 +46,8 @@ public:
     // Device arrivals and removals: real devices through udev, lab devices through the lab file. Starts them on
     // the first call (only the client instance that shows the devices needs them); lists those that started.
     QList<DeviceNotifier*> startDeviceNotifiers();
+    // Resume from suspend (logind on the system D-Bus); started on the first call, null where there is none.
+    SleepMonitor* startSleepMonitor();
     // Desktop notifications, else the tray's balloon, else the log; the console only logs.
     Notifier& notifier() { return *m_notifier; }
     // The balloon's tray, once the window has one.
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<DeviceNotifier> m_labWatcher;
     std::vector<std::unique_ptr<Notifier>> m_notifiers; // what the chain tries, in order
     TrayBalloonNotifier* m_balloon = nullptr;
+    std::unique_ptr<SleepMonitor> m_sleepMonitor;
+    bool m_sleepMonitorStarted = false;
     std::unique_ptr<Notifier> m_notifier;
     std::shared_ptr<Sleeper> m_sleeper;
     std::unique_ptr<FileDialogs> m_fileDialogs;

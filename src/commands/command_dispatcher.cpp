@@ -91,6 +91,9 @@ const QStringList& CommandDispatcher::commandNames()
         // Commands of our own, after the original table.
         QStringLiteral("GetDiagnostics"),
         QStringLiteral("StartWithDesktop"),
+        QStringLiteral("GetDeviceStore"),
+        QStringLiteral("BackupDevice"),
+        QStringLiteral("RestoreDevice"),
     };
     return names;
 }

@@ -91,6 +91,7 @@ void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
         [this](const QString& text) { emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { text }); });
     // Direct: the GUI thread may be blocked waiting for this thread (see the destructor).
     connect(updater, &update_firmware::finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, this, &DeviceCommands::firmwareUpdateEnded);
     connect(thread, &QThread::finished, updater, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_firmwareThread = thread;

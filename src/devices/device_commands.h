@@ -48,6 +48,8 @@ public:
 
 signals:
     void hostEvent(const QString& name, const QVariantList& args);
+    // A firmware update ended (successfully or not); devices may be written again.
+    void firmwareUpdateEnded();
 
 private:
     void onDevicesChanged(int kind);

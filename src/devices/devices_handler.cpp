@@ -123,6 +123,20 @@ bool devices_handler::writeProperty(const QString& path, const QByteArray& data,
     return m_writeProperty && !buffer.isEmpty() && m_writeProperty(wide(path), bytes(buffer), property, count) != 0;
 }
 
+std::optional<QByteArray> devices_handler::readProperty(const QString& path, std::uint8_t property)
+{
+    if (!m_readProperty)
+        return std::nullopt;
+    QByteArray buffer(int(devtable::WriteBufferSize), '\0');
+    const int n = m_readProperty(wide(path), bytes(buffer), property, buffer.size());
+    // The read answers the byte count; an empty property and a refused read both answer 0,
+    // which is indistinguishable, so 0 reads as an empty property of a present device.
+    if (n < 0 || n > buffer.size())
+        return std::nullopt;
+    buffer.truncate(n);
+    return buffer;
+}
+
 bool devices_handler::writeDeviceProperty(
     const QString& path, const QByteArray& data, std::uint8_t property, int length)
 {

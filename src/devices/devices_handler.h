@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // One handle on the device library: loads it by path and resolves its exports.
 // Each wrapper returns false (or 0) without calling when the library or the
@@ -30,6 +31,9 @@ public:
     // data is copied into a zeroed 2048-byte buffer; false when it does not fit.
     bool writeAddress(const QString& path, const QByteArray& data, std::uint32_t address, std::uint32_t size);
     bool writeProperty(const QString& path, const QByteArray& data, std::uint8_t property, int count);
+    // The property's bytes as the device holds them (at most 2048); nothing when the export is missing
+    // or the device refused the read.
+    std::optional<QByteArray> readProperty(const QString& path, std::uint8_t property);
     bool writeDeviceProperty(const QString& path, const QByteArray& data, std::uint8_t property, int length);
     bool notifyRgbDevice(const QString& path, const QByteArray& frame1024);
 

@@ -16,6 +16,8 @@ const QStringList& CallbackRegistry::eventNames()
         QStringLiteral("OnRGBMusicData"),
         QStringLiteral("RefreshDownState"),
         QStringLiteral("RefreshUpdateState"),
+        // Beyond the pages' own list: settings put back on a device that had lost them.
+        QStringLiteral("DeviceReapplied"),
     };
     return names;
 }

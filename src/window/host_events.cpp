@@ -62,6 +62,10 @@ const EventRoute kRoutes[] = {
         } },
     { QLatin1String("RefreshUpdateState"),
         [](HostEvents& e, const QVariantList& a) { e.PushUpdateState(argumentAt(a, 0).toString()); } },
+    { QLatin1String("DeviceReapplied"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushDeviceReapplied(argumentAt(a, 0).toString(), argumentAt(a, 1).toInt());
+        } },
     { QLatin1String("OnRGBMusicData"),
         [](HostEvents& e, const QVariantList& a) {
             e.PushMusicData(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
@@ -145,6 +149,16 @@ void HostEvents::PushBrowserMsg(const QString& text, const QString& pageUrl)
             sent.append(browser);
         }
     }
+}
+
+void HostEvents::PushDeviceReapplied(const QString& version, int regions)
+{
+    if (onGuiThread([this, version, regions] { PushDeviceReapplied(version, regions); }))
+        return;
+    ProcessMessage message(QStringLiteral("DeviceReapplied"));
+    message.setArgument(0, version);
+    message.setArgument(1, regions);
+    sendTo(m_client.mainBrowser(), message);
 }
 
 void HostEvents::PushSwitchVirtualDevice()

@@ -26,6 +26,8 @@ public:
     // To the main browser and each browser of the page registry, once each.
     void PushBrowserMsg(const QString& text, const QString& pageUrl);
     void PushSwitchVirtualDevice();
+    // To the main browser: the device's "Version" and how many stretches were written to it again.
+    void PushDeviceReapplied(const QString& version, int regions);
     void PushNavState(bool canGoBack, bool canGoForward);
     void PushCurrentProp(int propIndex, int proMode);
     // To the browser that owns the download.
@@ -37,7 +39,7 @@ public:
 
     // A command family's event by name: "OnBrowserMsg" and "OnRGBMusicData" take (text, pageUrl),
     // "OnDeviceData" (bytes), "DevicesChanged" (kind), "navStateChanged" and "currentPropChanged" their two
-    // values, "RefreshUpdateState" (text), "RefreshDownState" (total, received, path) to the main browser.
+    // values, "RefreshUpdateState" (text), "DeviceReapplied" (version, regions), "RefreshDownState" (total, received, path) to the main browser.
     // False for a name the host does not send.
     bool send(const QString& name, const QVariantList& args);
 

@@ -26,9 +26,11 @@ struct Recorder {
 class TestCallbackRegistry : public QObject {
     Q_OBJECT
 private slots:
-    void elevenNames()
+    void eventNames()
     {
-        QCOMPARE(CallbackRegistry::eventNames().size(), 11);
+        // The pages' eleven names, then the host's own "DeviceReapplied".
+        QCOMPARE(CallbackRegistry::eventNames().size(), 12);
+        QCOMPARE(CallbackRegistry::eventNames().last(), QStringLiteral("DeviceReapplied"));
         QVERIFY(CallbackRegistry::isEventName(QStringLiteral("OnBrowserMsg")));
         QVERIFY(!CallbackRegistry::isEventName(QStringLiteral("onBrowserMsg")));
     }

@@ -1,5 +1,6 @@
 #include "lab_commands.h"
 
+#include "lab_operations.h"
 #include "lab_store.h"
 
 #include <QFile>
@@ -85,6 +86,46 @@ int runLabCommand(const QString& labPath, const QStringList& command, QTextStrea
     const DeviceState state = store.state().devices.value(id);
     if (verb == QLatin1String("plug") || verb == QLatin1String("unplug"))
         return setPlugged(labPath, id, verb == QLatin1String("plug"), err);
+    if (verb == QLatin1String("wipe") || verb == QLatin1String("corrupt-next-write")) {
+        const bool wipe = verb == QLatin1String("wipe");
+        const bool saved = store.modify([&](const Lab& lab, LabState& labState) {
+            const LabDevice* d = lab.find(id);
+            if (!d)
+                return false;
+            DeviceState& s = labState.devices[id];
+            if (wipe)
+                labops::wipe(*d, s);
+            else
+                s.corruptNextWrite = true;
+            return true;
+        });
+        if (!saved) {
+            err << "tessavine-lab: cannot change the state of " << id << " (" << store.statePath() << ")\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (verb == QLatin1String("poke")) {
+        // Changes memory behind the client's back, as another program or a device fault would.
+        bool okAddress = false;
+        const quint32 address = command.value(2).toUInt(&okAddress, 16);
+        const auto bytes = parseHexBytes(command.value(3));
+        if (!okAddress || !bytes || bytes->isEmpty()
+            || quint64(address) + quint64(bytes->size()) > quint64(state.memory.size())) {
+            err << "tessavine-lab: poke needs ADDRESS (hex) and BYTES (\"0A,FF\") inside the device's "
+                << state.memory.size() << " bytes\n";
+            return 1;
+        }
+        const bool saved = store.modify([&](const Lab&, LabState& labState) {
+            labState.devices[id].memory.replace(int(address), bytes->size(), *bytes);
+            return true;
+        });
+        if (!saved) {
+            err << "tessavine-lab: cannot change the state of " << id << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (verb == QLatin1String("memory")) {
         bool okAddress = true, okSize = true;
         const quint32 address = command.size() > 2 ? command.at(2).toUInt(&okAddress, 16) : 0;
@@ -105,7 +146,7 @@ int runLabCommand(const QString& labPath, const QStringList& command, QTextStrea
         out << "id " << id << "\nversion " << state.versionNumber << "\nserial " << state.serial << "\nboot-loader "
             << (state.bootLoader ? "yes" : "no") << "\nfirmware length " << state.firmwareLength << " check "
             << QString::number(state.firmwareCheck, 16) << "\nresets " << state.resets[1] << ' ' << state.resets[2]
-            << ' ' << state.resets[3] << "\nframes " << state.frameCount << '\n';
+            << ' ' << state.resets[3] << "\nframes " << state.frameCount << "\nwrites " << state.writeCount << '\n';
         for (auto it = state.properties.begin(); it != state.properties.end(); ++it)
             out << "property " << it.key() << ' ' << it.value().toHex(',') << '\n';
         for (auto it = state.deviceProperties.begin(); it != state.deviceProperties.end(); ++it)

@@ -29,6 +29,8 @@ export class MessageArea {
     }
 
     show(text, kind = "info") {
+        // When the latest message appeared, for the end-to-end test's latency figures.
+        document.body.dataset.messageAt = String(performance.now());
         this.element.textContent = "";
         const line = document.createElement("span");
         line.textContent = text;

@@ -31,6 +31,24 @@ def free_port():
         return s.getsockname()[1]
 
 
+def frame_bytes(text):
+    """The last lighting frame of `tessavine-lab frame ID` as bytes."""
+    data = bytearray()
+    for line in text.splitlines()[1:]:
+        data.extend(int(b, 16) for b in line.split()[1:])
+    return bytes(data)
+
+
+def properties(text):
+    """The properties of `tessavine-lab show ID`: number -> "01,00,..."."""
+    out = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "property":
+            out[int(parts[1])] = parts[2]
+    return out
+
+
 class Client:
     """The client on a fresh copy of the bundled lab."""
 
@@ -109,6 +127,16 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
         self.assertClean()
 
+    def test_language_from_the_settings_page(self):
+        self.client.open("settings.html")
+        self.shoot("settings")
+        self.page.eval("(function () { var s = document.getElementById('language'); s.value = 'fr';"
+                       " s.dispatchEvent(new Event('change')); })()")
+        self.page.wait("document.documentElement.lang === 'fr' && document.body.dataset.ready === 'true'")
+        self.client.open("client.html")
+        self.assertEqual(self.page.eval("document.getElementById('heading').textContent"), "Périphériques")
+        self.assertClean()
+
     def test_home_in_each_language(self):
         for code, heading in (("zh", "设备"), ("fr", "Périphériques"), ("en", "Devices")):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
@@ -130,6 +158,101 @@ class PagesTest(unittest.TestCase):
         self.assertEqual(unfocusable, 0)
         self.page.eval("document.querySelector('.card').focus()")
         self.assertTrue(self.page.eval("document.activeElement.classList.contains('card')"))
+        self.assertClean()
+
+    def choose(self, selector, value):
+        """Picks an option of a select, as a user's choice in its list would."""
+        self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
+                       " s.dispatchEvent(new Event('change', {bubbles: true})); })()" % (json.dumps(selector), json.dumps(value)))
+
+    def fill(self, selector, text):
+        self.page.click(selector)
+        self.page.eval("document.querySelector(%s).select()" % json.dumps(selector))
+        self.page.type_text(text)
+        self.page.eval("document.querySelector(%s).dispatchEvent(new Event('change', {bubbles: true}))" % json.dumps(selector))
+
+    def written(self):
+        self.page.wait("document.getElementById('messages').textContent.indexOf('written') >= 0", what="the write")
+        self.page.eval("document.getElementById('messages').textContent = ''")
+
+    def test_device_mouse_buttons_dpi_and_macro(self):
+        shown = self.client.open("device.html?v=TSV-MOUSE-M100")
+        MEASURES.setdefault("content shown after navigation (ms)", []).append(shown)
+        for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
+            self.page.click("#tab-" + tab)
+            self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+            self.shoot("mouse-" + tab)
+        # Assign DPI+ to the middle button: the device holds the button record.
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.choose("#function-picker", json.dumps({"name": "DPI+", "command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
+        latencies = []
+        for _ in range(20):
+            self.page.click("#assign")
+            self.written()
+            latencies.append(self.page.eval("Number(document.body.dataset.messageAt) - window.pressedAt"))
+        latencies.sort()
+        MEASURES.setdefault("click to result shown, written on the lab (ms)", []).extend(latencies)
+        print("measure: click to result p95 %.0f ms" % latencies[int(len(latencies) * 0.95) - 1])
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
+                         "01,00,00,00,00,00,00,00,00,00,00,01,21,00,00")
+        # Undo puts the middle click back.
+        self.page.eval("document.activeElement.blur()")
+        for _ in range(20):
+            self.page.eval("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))")
+            self.written()
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
+                         "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00")
+        # The first DPI stage becomes 1200.
+        self.page.click("#tab-performance")
+        self.fill("#dpi-0", "1200")
+        self.page.click("#perf-apply")
+        self.page.wait("document.getElementById('messages').textContent.indexOf('Written') >= 0", what="the DPI write")
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(43), "01,18,00,18,00")
+        # Record two clicks on the pad and write them as a macro to the side button.
+        self.page.click("#tab-macros")
+        self.page.click("#macro-record")
+        self.page.click("#record-pad")
+        time.sleep(0.1)
+        self.page.click("#record-pad")
+        self.page.click("#macro-record")
+        self.page.wait("document.querySelectorAll('#macro-steps tr').length >= 5", what="the recorded steps")
+        self.shoot("mouse-macro-recorded")
+        self.choose("#macro-button", "14")
+        self.page.click("#macro-write")
+        self.written()
+        record = properties(self.client.lab_tool("show", "mouse")).get(14, "")
+        self.assertTrue(record.startswith("01,01,01,00,00,00,00,00,00,00,00,04,"), record)
+        self.assertIn("81,01,00", record)  # the left button goes down
+        self.assertClean()
+
+    def test_keyboard_paints_three_keys(self):
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('[data-key=Q]')")
+        self.choose("#key-colour", "#00ff00")
+        before = self.page.eval("tessavineFramesSent()")
+        self.page.drag("[data-key=Q]", "[data-key=E]")
+        self.page.click("#key-fill")
+        self.page.wait("tessavineFramesSent() > %d" % before)
+        time.sleep(0.3)
+        frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
+        for position in (43, 44, 45):  # Q, W, E
+            self.assertEqual(frame[8 + 3 * position:11 + 3 * position], b"\x00\xff\x00", position)
+        self.assertEqual(frame[8 + 3 * 46:11 + 3 * 46], b"\x00\x00\x00")
+        self.shoot("keyboard-lighting")
+        self.assertClean()
+
+    def test_old_mouse_firmware_update(self):
+        image = os.path.join(self.client.dir, "firmware-copy.bin")
+        shutil.copy(os.path.join(self.client.dir, "lab", "sample-firmware.bin"), image)
+        self.client.open("device.html?v=TSV-MOUSE-M050#firmware")
+        self.fill("#firmware-path", image)
+        self.page.click("#firmware-update")
+        self.page.click("#dialog-yes")
+        self.page.wait("document.getElementById('firmware-progress').value >= 100", timeout=120, what="the update")
+        self.shoot("firmware-done")
+        self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
         self.assertClean()
 
 

@@ -1,0 +1,137 @@
+// Settings that survive, on a lab mouse:
+// - the comparison of a device with a wanted state that matches (every region read back and compared),
+//   against the bare reads of the same regions through the device library (goal: at most 2x);
+// - a switch between two wanted states that differ in three buttons and the lighting: compare, write
+//   the differences verified, send the frame (goal: median at most 100 ms).
+#include "device_table_layout.h"
+#include "devices/devices_handler.h"
+#include "keeper/device_diff.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const QString g_library = QStringLiteral(TESSAVINE_APP_DIR "/libUsbInterface.so");
+const QString g_key = QStringLiteral("TSV-MOUSE-B100");
+std::unique_ptr<DeviceStore> g_store;
+WriteCounters g_counters;
+
+// A typical wanted state: the 21 button properties of three modes, five DPI stages, the lighting.
+WantedState typicalState(int variant)
+{
+    WantedState state;
+    state.identity = { g_key, QStringLiteral("SN-mouse") };
+    for (int button = 11; button <= 31; ++button) {
+        QByteArray record = QByteArray::fromHex("010100000000000000000001210000");
+        if (button <= 13)
+            record[12] = char(0x20 + variant); // three buttons differ between the two variants
+        state.properties.insert(button, record);
+    }
+    for (int stage = 43; stage <= 47; ++stage)
+        state.properties.insert(stage, QByteArray::fromHex("0110001000"));
+    state.recordMemory(0x200, QByteArray(64, '\x04'));
+    state.lighting = QByteArray(1024, char(variant ? 0x40 : 0x80));
+    return state;
+}
+
+void Compare(benchmark::State& state)
+{
+    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper keeper(services);
+    keeper.refreshPresent();
+    const WantedState wanted = typicalState(0);
+    int stretches = 0;
+    for (auto _ : state)
+        stretches = compareWithDevice(wanted, keeper.reader(), g_key).stretches.size();
+    state.counters["differing"] = stretches;
+}
+
+void BareReads(benchmark::State& state)
+{
+    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper keeper(services);
+    keeper.refreshPresent();
+    const QString path = keeper.present().find(g_key).value(QLatin1String("DevicePath")).toString();
+    devices_handler library(g_library);
+    const WantedState wanted = typicalState(0);
+    for (auto _ : state) {
+        for (auto it = wanted.properties.begin(); it != wanted.properties.end(); ++it)
+            benchmark::DoNotOptimize(library.readProperty(path, std::uint8_t(it.key())));
+        for (auto it = wanted.memory.begin(); it != wanted.memory.end(); ++it)
+            benchmark::DoNotOptimize(library.readAddress(path, it.key(), quint32(it.value().size())));
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QJsonObject mouse { { "id", "mouse" }, { "kind", "col02" }, { "productId", "0033" }, { "identity", g_key },
+        { "serial", "SN-mouse" }, { "memorySize", 16384 } };
+    QSaveFile lab(dir.filePath(QStringLiteral("lab.json")));
+    lab.open(QIODevice::WriteOnly);
+    lab.write(QJsonDocument(QJsonObject { { "devices", QJsonArray { mouse } } }).toJson());
+    lab.commit();
+    qputenv("TESSAVINE_LAB", QFile::encodeName(lab.fileName()));
+    g_store = std::make_unique<DeviceStore>(dir.filePath(QStringLiteral("devices")));
+
+    // The device holds variant 0, so the comparison finds nothing to write.
+    g_store->save(typicalState(0));
+    {
+        Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+        Keeper keeper(services);
+        keeper.refreshPresent();
+        keeper.reapply(g_key);
+    }
+    benchmark::RegisterBenchmark("BareReads", BareReads);
+    benchmark::RegisterBenchmark("Compare", Compare);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.times.count("BareReads") && reporter.times.count("Compare"))
+        std::printf("ratio Compare / BareReads: %.2f (goal <= 2)\n", reporter.times["Compare"] / reporter.times["BareReads"]);
+
+    // Switches between the two variants, each timed whole: compare, verified writes, lighting.
+    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper keeper(services);
+    keeper.refreshPresent();
+    std::vector<double> ms;
+    int written = 0;
+    for (int i = 0; i < 41; ++i) {
+        g_store->save(typicalState((i + 1) % 2));
+        QElapsedTimer clock;
+        clock.start();
+        written = keeper.reapply(g_key);
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("profile switch (3 buttons and the lighting, %d stretches written): median %.2f ms, max %.2f ms "
+                "(goal: median <= 100 ms)\n",
+        written, ms[ms.size() / 2], ms.back());
+    return 0;
+}

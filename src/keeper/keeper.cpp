@@ -1,0 +1,207 @@
+#include "keeper/keeper.h"
+
+#include "keeper/device_diff.h"
+#include "keeper/device_store.h"
+#include "platform/device_notifier.h"
+#include "platform/notifier.h"
+#include "platform/sleep_monitor.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutexLocker>
+
+Keeper::Keeper(const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_functions(services.libraryPath, &m_present)
+    , m_reader(services.libraryPath, &m_present)
+    , m_writer(m_functions, m_reader, m_present, nullptr, *services.counters)
+{
+    m_scanTimer.setSingleShot(true);
+    connect(&m_scanTimer, &QTimer::timeout, this, &Keeper::scan);
+    // Devices attached before we started may have lost their settings while we were not running.
+    scheduleScan(Scope::All);
+}
+
+void Keeper::addNotifier(DeviceNotifier* notifier)
+{
+    connect(notifier, &DeviceNotifier::devicesChanged, this, [this](int kind) {
+        if (kind == DeviceNotifier::Arrival)
+            scheduleScan(Scope::Arrivals);
+        else
+            scheduleScan(m_scope); // a removal only updates who is present
+    });
+}
+
+void Keeper::addSleepMonitor(SleepMonitor* monitor)
+{
+    connect(monitor, &SleepMonitor::resumed, this, &Keeper::reapplyAll);
+}
+
+void Keeper::reapplyAll()
+{
+    scheduleScan(Scope::All);
+}
+
+void Keeper::onFirmwareUpdateEnded()
+{
+    scheduleScan(Scope::All);
+}
+
+void Keeper::scheduleScan(Scope scope)
+{
+    if (scope == Scope::All)
+        m_scope = Scope::All;
+    // Notifications come in bursts (several interfaces of one device): one scan serves them all.
+    m_scanTimer.start(50);
+}
+
+void Keeper::refreshPresent()
+{
+    m_present.replace(m_functions.ListDevices());
+}
+
+void Keeper::scan()
+{
+    if (firmwareRunning()) {
+        // The update's end brings a full scan.
+        m_scope = Scope::All;
+        return;
+    }
+    m_scanning = true;
+    const Scope scope = m_scope;
+    m_scope = Scope::Arrivals;
+    refreshPresent();
+    const DeviceMapData devices = m_present.devices();
+    QStringList reapplied;
+    QSet<QString> seen;
+    for (auto it = devices.begin(); it != devices.end(); ++it) {
+        const QString& key = it.key();
+        seen.insert(key);
+        const bool arrived = !m_seen.contains(key) || m_unfinished.contains(key);
+        if (scope == Scope::Arrivals && !arrived)
+            continue;
+        QString problem;
+        const int restored = finishPendingRestore(key, &problem);
+        const int written = restored < 0 ? -1 : restored + reapply(key, &problem);
+        if (written < 0) {
+            qWarning().noquote() << "settings of" << key << "not re-applied:" << problem;
+            m_unfinished.insert(key);
+            continue;
+        }
+        m_unfinished.remove(key);
+        if (written > 0) {
+            reapplied.append(key);
+            emit hostEvent(QStringLiteral("DeviceReapplied"), QVariantList { key, written });
+        }
+    }
+    // A device that went away and has not finished keeps its place in the unfinished list.
+    m_seen = seen;
+    m_scanning = false;
+    if (!reapplied.isEmpty() && m_services.notifier)
+        m_services.notifier->showMessage(QStringLiteral("tessavine"),
+            QStringLiteral("Settings restored on %1").arg(reapplied.join(QStringLiteral(", "))));
+}
+
+int Keeper::reapply(const QString& key, QString* problem)
+{
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return -1;
+    };
+    DeviceStore& store = *m_services.store;
+    QMutexLocker lock(&store.writeLock());
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    if (!identity.isValid())
+        return 0;
+    QString error;
+    auto wanted = store.load(identity, &error);
+    if (!wanted)
+        return fail(error);
+    if (wanted->isEmpty())
+        return 0;
+    const DeviceDiff diff = compareWithDevice(*wanted, m_reader, key);
+    if (!diff.complete())
+        return fail(diff.problem);
+    int written = 0;
+    for (const Stretch& stretch : diff.stretches) {
+        if (firmwareRunning())
+            return fail(QStringLiteral("a firmware update started"));
+        if (!writeStretch(m_writer, key, stretch))
+            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+        ++written;
+    }
+    // Lighting cannot be read back and devices forget it: it is sent again every time.
+    if (!wanted->lighting.isEmpty())
+        m_functions.NotifyRgb(key, wanted->lighting);
+    if (wanted->lastSeen.isValid() && wanted->lastSeen < QDateTime::currentDateTimeUtc().addDays(-1)) {
+        store.update(identity, [](WantedState& state) { state.lastSeen = QDateTime::currentDateTimeUtc(); });
+    }
+    return written;
+}
+
+int Keeper::finishPendingRestore(const QString& key, QString* problem)
+{
+    DeviceStore& store = *m_services.store;
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    const QByteArray pending = identity.isValid() ? store.pendingRestore(identity) : QByteArray();
+    if (pending.isEmpty())
+        return 0;
+    QString error;
+    const auto backup = DeviceBackup::fromFile(pending, &error);
+    if (!backup) {
+        store.clearPendingRestore(identity);
+        qWarning().noquote() << "pending restore of" << key << "dropped:" << error;
+        return 0;
+    }
+    return restore(key, *backup, problem);
+}
+
+int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* problem)
+{
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return -1;
+    };
+    DeviceStore& store = *m_services.store;
+    QMutexLocker lock(&store.writeLock());
+    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    if (!identity.isValid())
+        return fail(QStringLiteral("no device ") + key);
+    if (backup.identity.model != identity.model)
+        return fail(QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
+    QString error;
+    const auto current = readDeviceBackup(m_reader, key, identity, &error);
+    if (!current)
+        return fail(error);
+    if (current->memory.size() != backup.memory.size())
+        return fail(QStringLiteral("the backup holds %1 bytes of memory, the device %2")
+                        .arg(backup.memory.size())
+                        .arg(current->memory.size()));
+    const QVector<Stretch> stretches = backupDifferences(backup, *current);
+    store.savePendingRestore(identity, backup.toFile());
+    int written = 0;
+    for (const Stretch& stretch : stretches) {
+        if (firmwareRunning())
+            return fail(QStringLiteral("a firmware update started"));
+        if (!writeStretch(m_writer, key, stretch)) {
+            if (m_reader.readSerial(key))
+                store.clearPendingRestore(identity); // a device that is there and refuses: no retrying later
+            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+        }
+        ++written;
+    }
+    store.update(identity, [&](WantedState& state) {
+        for (const Stretch& stretch : stretches) {
+            if (stretch.region == Stretch::Region::Property)
+                state.properties.insert(int(stretch.offset), stretch.wanted);
+            else
+                state.recordMemory(stretch.offset, stretch.wanted);
+        }
+        state.lastSeen = QDateTime::currentDateTimeUtc();
+    });
+    store.clearPendingRestore(identity);
+    return written;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "devices/device_functions.h"
+#include "devices/device_map.h"
+#include "keeper/device_backup.h"
+#include "keeper/device_reader.h"
+#include "keeper/verified_operations.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+class DeviceNotifier;
+class DeviceStore;
+class Notifier;
+class SleepMonitor;
+
+// Puts the wanted state back on devices that lost it: at start, when a device arrives,
+// after the system resumed, and after a firmware update. Compares first and writes only
+// the stretches that differ, each verified; never while a firmware update runs; never
+// changes the store. A device that goes away in the middle is finished at its next arrival.
+// Lives on the GUI thread.
+class Keeper : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        QString libraryPath;
+        DeviceStore* store = nullptr;
+        WriteCounters* counters = nullptr;
+        Notifier* notifier = nullptr; // may be null
+        std::function<bool()> firmwareRunning; // may be empty
+    };
+
+    explicit Keeper(const Services& services, QObject* parent = nullptr);
+
+    void addNotifier(DeviceNotifier* notifier);
+    void addSleepMonitor(SleepMonitor* monitor);
+
+    // A scan is waiting or running (the console waits for it before it ends).
+    bool isBusy() const { return m_scanTimer.isActive() || m_scanning; }
+    // The operations re-apply and restore write through (verified, not recorded).
+    DeviceOperations& writer() { return m_writer; }
+    DeviceReader& reader() { return m_reader; }
+    // The devices of the latest listing, by device key.
+    const DeviceMap& present() const { return m_present; }
+    // Lists the devices now (the key is a device key of that listing).
+    void refreshPresent();
+
+    // Compares the device with its wanted state and writes what differs; the number of stretches
+    // written, or -1 when it stopped (problem says why).
+    int reapply(const QString& key, QString* problem = nullptr);
+    // Writes what differs between the device and the backup (verified) and records it as wanted; the
+    // number of stretches written, or -1 (problem says why). A device that goes away in the middle
+    // keeps the restore pending, and it finishes at the device's next arrival.
+    int restore(const QString& key, const DeviceBackup& backup, QString* problem = nullptr);
+
+public slots:
+    // Every present device is set up again (resume, end of a firmware update, start).
+    void reapplyAll();
+    void onFirmwareUpdateEnded();
+
+signals:
+    void hostEvent(const QString& name, const QVariantList& args);
+
+private:
+    enum class Scope { Arrivals, All };
+    void scheduleScan(Scope scope);
+    void scan();
+    // Finishes a restore left pending for the device; -1 on failure, 0 when there was none.
+    int finishPendingRestore(const QString& key, QString* problem);
+    bool firmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
+
+    Services m_services;
+    DeviceMap m_present;
+    DeviceFunctions m_functions;
+    LibraryDeviceReader m_reader;
+    VerifiedOperations m_writer;
+    QTimer m_scanTimer;
+    Scope m_scope = Scope::Arrivals;
+    bool m_scanning = false;
+    // Keys seen at the previous scan, and those whose re-apply did not finish.
+    QSet<QString> m_seen;
+    QSet<QString> m_unfinished;
+};

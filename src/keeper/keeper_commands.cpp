@@ -1,0 +1,147 @@
+#include "keeper/keeper_commands.h"
+
+#include "devices/device_map.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+#include "keeper/region_words.h"
+#include "window/files/base_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSaveFile>
+
+#include <QJsonDocument>
+
+KeeperCommands::KeeperCommands(DeviceStore& store, const DeviceMap& pageDevices, Keeper& keeper,
+    const QString& backupFolder, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_pageDevices(pageDevices)
+    , m_keeper(keeper)
+    , m_backupFolder(backupFolder)
+{
+}
+
+void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
+{
+    dispatcher.route(QStringLiteral("GetDeviceStore"), this, &KeeperCommands::GetDeviceStore);
+    dispatcher.route(QStringLiteral("BackupDevice"), this, &KeeperCommands::BackupDevice);
+    dispatcher.route(QStringLiteral("RestoreDevice"), this, &KeeperCommands::RestoreDevice);
+}
+
+QJsonObject KeeperCommands::deviceFor(const QString& key) const
+{
+    QJsonObject device = m_pageDevices.find(key);
+    if (device.isEmpty()) {
+        m_keeper.refreshPresent();
+        device = m_keeper.present().find(key);
+    }
+    return device;
+}
+
+void KeeperCommands::GetDeviceStore(const QJsonObject& request, ReplyFn reply)
+{
+    const QString key = commandArgument(request, QStringLiteral("Version"));
+    const DeviceIdentity identity = DeviceIdentity::fromDevice(deviceFor(key));
+    if (!identity.isValid()) {
+        reply(false, QStringLiteral("GetDeviceStore failed: no device ") + key);
+        return;
+    }
+    QString error;
+    const auto state = m_store.load(m_store.resolve(identity), &error);
+    if (!state) {
+        reply(false, QStringLiteral("GetDeviceStore failed: ") + error);
+        return;
+    }
+    reply(true, QString::fromUtf8(QJsonDocument(state->toJson()).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<QString> KeeperCommands::backupPath(const QString& filePath, QString* error) const
+{
+    if (!QDir().mkpath(m_backupFolder)) {
+        *error = QStringLiteral("the backup folder cannot be made");
+        return std::nullopt;
+    }
+    const auto path = files::resolveUnder(files::canonicalFolder(m_backupFolder), filePath);
+    if (!path)
+        *error = QStringLiteral("the file name must name a file inside the backups folder");
+    return path;
+}
+
+void KeeperCommands::BackupDevice(const QJsonObject& request, ReplyFn reply)
+{
+    const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("BackupDevice failed: ") + why); };
+    QString error;
+    const auto path = backupPath(commandArgument(request, QStringLiteral("FilePath")), &error);
+    if (!path)
+        return failed(error);
+    const QString key = commandArgument(request, QStringLiteral("Version"));
+    m_keeper.refreshPresent();
+    const DeviceIdentity identity = DeviceIdentity::fromDevice(m_keeper.present().find(key));
+    if (!identity.isValid())
+        return failed(QStringLiteral("no device ") + key);
+    const auto backup = readDeviceBackup(m_keeper.reader(), key, identity, &error);
+    if (!backup)
+        return failed(error);
+    QSaveFile file(*path);
+    const QByteArray bytes = backup->toFile();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return failed(QStringLiteral("cannot write ") + *path);
+    reply(true, QStringLiteral("BackupDevice success"));
+}
+
+void KeeperCommands::RestoreDevice(const QJsonObject& request, ReplyFn reply)
+{
+    const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("RestoreDevice failed: ") + why); };
+    QString error;
+    const auto path = backupPath(commandArgument(request, QStringLiteral("FilePath")), &error);
+    if (!path)
+        return failed(error);
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("cannot read ") + *path);
+    const auto backup = DeviceBackup::fromFile(file.read(8 * DeviceBackup::MaxMemorySize + 1), &error);
+    if (!backup)
+        return failed(error);
+
+    const QString key = commandArgument(request, QStringLiteral("Version"));
+    m_keeper.refreshPresent();
+    const QJsonObject device = m_keeper.present().find(key);
+    const DeviceIdentity identity = DeviceIdentity::fromDevice(device);
+    if (!identity.isValid())
+        return failed(QStringLiteral("no device ") + key);
+    if (backup->identity.model != identity.model)
+        return failed(QStringLiteral("the backup is of a %1, not of a %2").arg(backup->identity.model, identity.model));
+    const auto current = readDeviceBackup(m_keeper.reader(), key, identity, &error);
+    if (!current)
+        return failed(error);
+    if (current->memory.size() != backup->memory.size())
+        return failed(QStringLiteral("the backup holds %1 bytes of memory, the device %2")
+                          .arg(backup->memory.size())
+                          .arg(current->memory.size()));
+
+    if (commandArgument(request, QStringLiteral("DryRun")) == QLatin1String("true")) {
+        const RegionWords words = RegionWords::forModel(identity.model);
+        QJsonArray differences;
+        for (const Stretch& stretch : backupDifferences(*backup, *current)) {
+            differences.append(QJsonObject { { QStringLiteral("region"), Stretch::regionName(stretch.region) },
+                { QStringLiteral("offset"), QString::number(stretch.offset, 16) },
+                { QStringLiteral("old"), QString::fromLatin1(stretch.old.toHex()) },
+                { QStringLiteral("new"), QString::fromLatin1(stretch.wanted.toHex()) },
+                { QStringLiteral("what"), words.describe(stretch) } });
+        }
+        reply(true, QString::fromUtf8(QJsonDocument(differences).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    // The serial names the device: a backup of another one of the same model is restored only on request.
+    const QString serial = device.value(QLatin1String("Sn")).toString();
+    if (backup->identity.serial != serial && commandArgument(request, QStringLiteral("Confirm")) != QLatin1String("true"))
+        return failed(QStringLiteral("the backup is of the device with serial %1, this one has %2; send Confirm true "
+                                     "to restore it anyway")
+                          .arg(backup->identity.serial, serial));
+    const int written = m_keeper.restore(key, *backup, &error);
+    if (written < 0)
+        return failed(error);
+    reply(true, QStringLiteral("RestoreDevice success: %1 stretches written").arg(written));
+}

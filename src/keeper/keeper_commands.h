@@ -1,0 +1,48 @@
+#pragma once
+
+#include "commands/command_dispatcher.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantList>
+
+#include <optional>
+
+class DeviceMap;
+class DeviceStore;
+class Keeper;
+
+// The page commands on the settings that survive: "GetDeviceStore" (the device's
+// wanted state), "BackupDevice" and "RestoreDevice". A device is named by its
+// "Version", as the device list gives it.
+class KeeperCommands : public QObject {
+    Q_OBJECT
+public:
+    // pageDevices: the device map of the page's latest listing; backupFolder: where backup files live.
+    KeeperCommands(DeviceStore& store, const DeviceMap& pageDevices, Keeper& keeper, const QString& backupFolder,
+        QObject* parent = nullptr);
+
+    void registerWith(CommandDispatcher& dispatcher);
+
+    // success: the wanted state as compact JSON; failure for an unknown device or a refused store file.
+    void GetDeviceStore(const QJsonObject& request, ReplyFn reply);
+    // Writes the device's whole memory and properties to "FilePath" in the backup folder.
+    void BackupDevice(const QJsonObject& request, ReplyFn reply);
+    // "DryRun" true: success with the differences as a JSON array; else writes them, verified. A backup
+    // of another model is refused; one of another serial needs "Confirm" true.
+    void RestoreDevice(const QJsonObject& request, ReplyFn reply);
+
+signals:
+    void hostEvent(const QString& name, const QVariantList& args);
+
+private:
+    // The device object for a page's key: the page's listing, else the keeper's own.
+    QJsonObject deviceFor(const QString& key) const;
+    // The backup file's path for a page's "FilePath", or nothing (with error) when it leaves the folder.
+    std::optional<QString> backupPath(const QString& filePath, QString* error) const;
+
+    DeviceStore& m_store;
+    const DeviceMap& m_pageDevices;
+    Keeper& m_keeper;
+    QString m_backupFolder;
+};

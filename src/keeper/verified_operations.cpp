@@ -1,0 +1,185 @@
+#include "keeper/verified_operations.h"
+
+#include "devices/device_map.h"
+#include "devices/device_text.h"
+#include "keeper/device_reader.h"
+#include "keeper/device_store.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QMetaObject>
+
+VerifiedOperations::VerifiedOperations(DeviceOperations& inner, DeviceReader& reader, const DeviceMap& devices,
+    DeviceStore* store, WriteCounters& counters, QObject* parent)
+    : QObject(parent)
+    , m_inner(inner)
+    , m_reader(reader)
+    , m_devices(devices)
+    , m_store(store)
+    , m_counters(counters)
+{
+    m_clock.start();
+    m_settleTimer.setSingleShot(true);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { recordSettledLighting(m_clock.elapsed()); });
+}
+
+std::unique_ptr<QMutexLocker> VerifiedOperations::writeLock()
+{
+    return m_store ? std::make_unique<QMutexLocker>(&m_store->writeLock()) : nullptr;
+}
+
+void VerifiedOperations::record(const QString& key, const std::function<void(WantedState&)>& change)
+{
+    if (!m_store)
+        return;
+    const DeviceIdentity reported = DeviceIdentity::fromDevice(m_devices.find(key));
+    if (!reported.isValid())
+        return;
+    m_store->update(m_store->resolve(reported), [&](WantedState& state) {
+        change(state);
+        state.lastSeen = QDateTime::currentDateTimeUtc();
+    });
+    emit storeChanged(key);
+}
+
+bool VerifiedOperations::ResetDevice(const QString& key)
+{
+    const auto lock = writeLock();
+    const bool ok = m_inner.ResetDevice(key);
+    if (ok)
+        reconcile(key);
+    return ok;
+}
+
+bool VerifiedOperations::ResetButtonData(const QString& key)
+{
+    const auto lock = writeLock();
+    const bool ok = m_inner.ResetButtonData(key);
+    if (ok)
+        reconcile(key);
+    return ok;
+}
+
+void VerifiedOperations::reconcile(const QString& key)
+{
+    // What a reset restores is the device's business; the wanted state keeps only what still holds.
+    record(key, [&](WantedState& state) {
+        for (auto it = state.properties.begin(); it != state.properties.end();) {
+            const auto now = m_reader.readProperty(key, it.key());
+            it = (now && *now == it.value()) ? std::next(it) : state.properties.erase(it);
+        }
+        for (auto it = state.memory.begin(); it != state.memory.end();) {
+            const auto now = m_reader.readMemory(key, it.key(), it.value().size());
+            it = (now && *now == it.value()) ? std::next(it) : state.memory.erase(it);
+        }
+        if (state.serial && m_reader.readSerial(key) != state.serial)
+            state.serial.reset();
+    });
+}
+
+bool VerifiedOperations::IsRegionBlank(const QString& key, const QString& address, const QString& size)
+{
+    return m_inner.IsRegionBlank(key, address, size);
+}
+
+bool VerifiedOperations::writeMemory(
+    const QString& key, quint32 address, const QByteArray& bytes, const std::function<bool()>& write)
+{
+    const auto lock = writeLock();
+    const QString what = QStringLiteral("memory %1+%2").arg(address, 0, 16).arg(bytes.size());
+    const bool ok = verifiedWrite(m_counters, what, write, [&] {
+        return m_reader.readMemory(key, address, bytes.size()) == std::optional<QByteArray>(bytes);
+    });
+    if (ok)
+        record(key, [&](WantedState& state) { state.recordMemory(address, bytes); });
+    return ok;
+}
+
+bool VerifiedOperations::ClearRegion(const QString& key, const QString& address, const QString& size)
+{
+    const int n = devicetext::decimal(size);
+    if (n <= 0 || n > WantedState::MaxValueSize)
+        return m_inner.ClearRegion(key, address, size);
+    return writeMemory(key, devicetext::address(address), QByteArray(n, '\0'),
+        [&] { return m_inner.ClearRegion(key, address, size); });
+}
+
+bool VerifiedOperations::WriteRegion(const QString& key, const QString& address, const QString& size, const QString& bytes)
+{
+    const int n = devicetext::decimal(size);
+    const auto data = devicetext::byteList(bytes, n);
+    if (!data || n <= 0 || n > WantedState::MaxValueSize)
+        return m_inner.WriteRegion(key, address, size, bytes);
+    return writeMemory(
+        key, devicetext::address(address), *data, [&] { return m_inner.WriteRegion(key, address, size, bytes); });
+}
+
+bool VerifiedOperations::WriteProperty(
+    const QString& key, const QString& property, const QString& bytes, const QString& count)
+{
+    const auto lock = writeLock();
+    const int n = devicetext::decimal(count);
+    const auto data = devicetext::byteList(bytes, n);
+    // A write the operations refuse before it reaches the device needs no read-back.
+    if (!data || n > WantedState::MaxValueSize)
+        return m_inner.WriteProperty(key, property, bytes, count);
+    const int number = devicetext::decimal(property) & 0xFF;
+    const bool ok = verifiedWrite(m_counters, QStringLiteral("property %1").arg(number),
+        [&] { return m_inner.WriteProperty(key, property, bytes, count); },
+        [&] { return m_reader.readProperty(key, number) == std::optional<QByteArray>(*data); });
+    if (ok)
+        record(key, [&](WantedState& state) { state.properties.insert(number, *data); });
+    return ok;
+}
+
+bool VerifiedOperations::WriteDeviceProperty(
+    const QString& key, const QString& property, const QString& text, const QString& unused)
+{
+    const int number = devicetext::decimal(property) & 0xFF;
+    // Only the serial number (property 3) can be read back: the device listing reports it.
+    if (number != 3)
+        return m_inner.WriteDeviceProperty(key, property, text, unused);
+    const QString expected = QString::fromUtf8(text.toUtf8().left(14));
+    const auto lock = writeLock();
+    const bool ok = verifiedWrite(m_counters, QStringLiteral("serial number"),
+        [&] { return m_inner.WriteDeviceProperty(key, property, text, unused); },
+        [&] { return m_reader.readSerial(key) == std::optional<QString>(expected); });
+    if (ok)
+        record(key, [&](WantedState& state) { state.serial = text; });
+    return ok;
+}
+
+bool VerifiedOperations::NotifyRgb(const QString& key, const QByteArray& frame)
+{
+    const bool ok = m_inner.NotifyRgb(key, frame);
+    if (ok && m_store)
+        QMetaObject::invokeMethod(this, [this, key, frame] { onLightingSent(key, frame); });
+    return ok;
+}
+
+void VerifiedOperations::onLightingSent(const QString& key, const QByteArray& frame)
+{
+    const DeviceIdentity reported = DeviceIdentity::fromDevice(m_devices.find(key));
+    if (!reported.isValid() || frame.size() > WantedState::LightingFrameSize)
+        return;
+    m_lighting.offer(m_store->resolve(reported), frame.leftJustified(WantedState::LightingFrameSize, '\0'),
+        m_clock.elapsed());
+    m_settleTimer.start(int(LightingSettle::QuietMs) + 50);
+}
+
+void VerifiedOperations::flushLighting()
+{
+    recordSettledLighting(m_clock.elapsed() + LightingSettle::QuietMs);
+}
+
+void VerifiedOperations::recordSettledLighting(qint64 nowMs)
+{
+    for (const auto& settled : m_lighting.takeSettled(nowMs)) {
+        m_store->update(settled.first, [&](WantedState& state) {
+            state.lighting = settled.second;
+            state.lastSeen = QDateTime::currentDateTimeUtc();
+        });
+    }
+    if (!m_lighting.isEmpty())
+        m_settleTimer.start(int(LightingSettle::QuietMs));
+}

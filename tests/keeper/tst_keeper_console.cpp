@@ -1,0 +1,148 @@
+// Settings that survive, through the console against a copy of the bundled lab: what the
+// page commands wrote comes back after a wipe and a replug, and a corrupted write is caught.
+#include "support/lab_copy.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+using support::LabCopy;
+using support::requestText;
+
+namespace {
+
+QString customButton(const QString& index, const QString& task)
+{
+    return requestText({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
+        { "TaskIndex", index }, { "Task", task }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
+        { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } });
+}
+
+// A line of "tessavine-lab show ID" after its first words.
+QString shown(const LabCopy& lab, const QString& id, const QString& prefix)
+{
+    for (const QString& line : lab.labTool({ "show", id }).split('\n'))
+        if (line.startsWith(prefix + ' '))
+            return line.mid(prefix.size() + 1);
+    return {};
+}
+
+QString appLog(const LabCopy& lab)
+{
+    QFile file(lab.path("app.log"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class TestKeeperConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsComeBackAfterWipeAndReplug()
+    {
+        LabCopy lab;
+        QVERIFY(lab.isValid());
+        // Button assignments are answered later, from the encoder: each console run waits for them at its end.
+        const auto first = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("16", "DPI+"),
+            customButton("17", "DPI-"),
+            requestText({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-MOUSE-M100" }, { "Sn", "SN0042" } }) });
+        for (int n = 2; n <= 4; ++n)
+            QCOMPARE(first.outcome(n), QStringLiteral("success"));
+        const QString property16 = shown(lab, "mouse", "property 16");
+        QVERIFY(!property16.isEmpty());
+        const auto stored = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "GetDeviceStore" }, { "Version", "TSV-MOUSE-M100" } }) });
+        const QJsonObject store = QJsonDocument::fromJson(stored.text(2).toUtf8()).object();
+        QCOMPARE(store.value("serialNumber").toString(), QStringLiteral("SN0042"));
+        QCOMPARE(store.value("properties").toObject().value("16").toString(), property16);
+
+        // Unplugged, wiped to its factory state, and plugged in again while the client runs.
+        lab.labTool({ "unplug", "mouse" });
+        lab.labTool({ "wipe", "mouse" });
+        QVERIFY(shown(lab, "mouse", "property 16").isEmpty());
+        QCOMPARE(shown(lab, "mouse", "serial"), QStringLiteral("M100-000001"));
+        const qint64 writesBefore = shown(lab, "mouse", "writes").toLongLong();
+
+        QProcess console;
+        const support::ConsoleOptions options = lab.consoleOptions();
+        console.setProcessEnvironment(support::consoleEnvironment(options));
+        console.start(support::binary("tessavine"), support::consoleArguments(options));
+        console.write((requestText({ { "FuncName", "GetDevicesList" } }) + '\n').toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(console.canReadLine(), 30000);
+        lab.labTool({ "plug", "mouse" });
+        QTRY_COMPARE_WITH_TIMEOUT(shown(lab, "mouse", "serial"), QStringLiteral("SN0042"), 30000);
+        console.closeWriteChannel();
+        QVERIFY(console.waitForFinished(60000));
+        QList<QJsonArray> reapplied;
+        for (const QByteArray& line : console.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("event").toString() == QLatin1String("DeviceReapplied"))
+                reapplied.append(object.value("args").toArray());
+        }
+        QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 3 } }));
+
+        QCOMPARE(shown(lab, "mouse", "property 16"), property16);
+        // Exactly the three differing stretches were written, each once.
+        QCOMPARE(shown(lab, "mouse", "writes").toLongLong() - writesBefore, 3);
+        QVERIFY(appLog(lab).contains("verified"));
+    }
+
+    void backupDryRunRestore()
+    {
+        LabCopy lab;
+        const QString mouse = QStringLiteral("TSV-MOUSE-M100");
+        const auto restore = [&](const QString& file, bool dryRun) {
+            return requestText({ { "FuncName", "RestoreDevice" }, { "Version", mouse }, { "FilePath", file },
+                { "DryRun", dryRun } });
+        };
+        // Button assignments are answered later, from the encoder: each change gets its own console run.
+        lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI+") });
+        const auto backup = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "BackupDevice" }, { "Version", mouse }, { "FilePath", "mouse.backup" } }),
+            requestText({ { "FuncName", "BackupDevice" }, { "Version", "TSV-MOUSE-M050" }, { "FilePath", "old.backup" } }),
+            requestText({ { "FuncName", "BackupDevice" }, { "Version", mouse }, { "FilePath", "../escape.backup" } }) });
+        QCOMPARE(backup.text(2), QStringLiteral("BackupDevice success"));
+        QCOMPARE(backup.outcome(4), QStringLiteral("failure"));
+        QVERIFY(QFile::exists(lab.path("backups/mouse.backup")));
+        QVERIFY(!QFile::exists(lab.path("escape.backup")));
+        const QString memoryBefore = lab.labTool({ "memory", "mouse", "0", "1024" });
+
+        // The device changes behind the client's back and through it.
+        lab.labTool({ "poke", "mouse", "200", "FF,EE" });
+        lab.labTool({ "poke", "mouse", "300", "7" });
+        lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("11", "DPI-") });
+        const auto changed = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "GetDevicesList" } }), restore("mouse.backup", true),
+            restore("old.backup", true), restore("mouse.backup", false), restore("mouse.backup", true) });
+        const QJsonArray differences = QJsonDocument::fromJson(changed.text(3).toUtf8()).array();
+        QCOMPARE(differences.size(), 3);
+        QCOMPARE(differences.at(0).toObject(),
+            (QJsonObject { { "region", "memory" }, { "offset", "200" }, { "old", "ffee" }, { "new", "0401" },
+                { "what", "memory 0x200 to 0x201" } }));
+        QCOMPARE(differences.at(1).toObject().value("what").toString(), QStringLiteral("memory byte 0x300"));
+        QCOMPARE(differences.at(1).toObject().value("old").toString(), QStringLiteral("07"));
+        QCOMPARE(differences.at(2).toObject().value("what").toString(),
+            QString::fromUtf8("button 左键 of mode 1 (property 11)"));
+        QVERIFY2(changed.text(4).contains("the backup is of a TSV-MOUSE-M050, not of a TSV-MOUSE-M100"),
+            qPrintable(changed.text(4)));
+        QCOMPARE(changed.text(5), QStringLiteral("RestoreDevice success: 3 stretches written"));
+        QCOMPARE(changed.text(6), QStringLiteral("[]"));
+        QCOMPARE(lab.labTool({ "memory", "mouse", "0", "1024" }), memoryBefore);
+    }
+
+    void aCorruptedWriteIsCaught()
+    {
+        LabCopy lab;
+        lab.labTool({ "corrupt-next-write", "mouse" });
+        const auto run = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("16", "DPI+") });
+        QCOMPARE(run.text(2), QStringLiteral("writeDevices success!"));
+        QCOMPARE(shown(lab, "mouse", "property 16"), QStringLiteral("01,00,00,00,00,00,00,00,00,00,00,01,21,00,00"));
+        QVERIFY2(appLog(lab).contains("verified after one retry (verified 0, retried 1, failed 0)"),
+            qPrintable(appLog(lab)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeeperConsole)
+#include "tst_keeper_console.moc"
