@@ -10,9 +10,6 @@ import { bindUndoKeys, UndoStack } from "./undo.js";
 // Links between the pages, relative to pages/tessavine/.
 export const SECTIONS = [
     { id: "home", href: "client.html", text: "nav.home" },
-    { id: "gamemode", href: "gamemode.html", text: "nav.gamemode" },
-    { id: "music", href: "../black/client.html", text: "nav.music" },
-    { id: "profiles", href: "profiles.html", text: "nav.profiles" },
     { id: "settings", href: "settings.html", text: "nav.settings" },
 ];
 

@@ -127,6 +127,16 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
         self.assertClean()
 
+    def test_language_from_the_settings_page(self):
+        self.client.open("settings.html")
+        self.shoot("settings")
+        self.page.eval("(function () { var s = document.getElementById('language'); s.value = 'fr';"
+                       " s.dispatchEvent(new Event('change')); })()")
+        self.page.wait("document.documentElement.lang === 'fr' && document.body.dataset.ready === 'true'")
+        self.client.open("client.html")
+        self.assertEqual(self.page.eval("document.getElementById('heading').textContent"), "Périphériques")
+        self.assertClean()
+
     def test_home_in_each_language(self):
         for code, heading in (("zh", "设备"), ("fr", "Périphériques"), ("en", "Devices")):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
