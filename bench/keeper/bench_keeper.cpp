@@ -10,6 +10,7 @@
 #include "keeper/keeper.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,7 +55,7 @@ void Compare(benchmark::State& state)
     const WantedState wanted = typicalState(0);
     int stretches = 0;
     for (auto _ : state)
-        stretches = compareWithDevice(wanted, keeper.reader(), g_key).stretches.size();
+        stretches = int(compareWithDevice(wanted, keeper.reader(), g_key).stretches.size());
     state.counters["differing"] = stretches;
 }
 
@@ -91,11 +92,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QJsonObject mouse { { "id", "mouse" }, { "kind", "col02" }, { "productId", "0033" }, { "identity", g_key },
-        { "serial", "SN-mouse" }, { "memorySize", 16384 } };
+    const QJsonObject mouse { { QStringLiteral("id"), QStringLiteral("mouse") },
+        { QStringLiteral("kind"), QStringLiteral("col02") }, { QStringLiteral("productId"), QStringLiteral("0033") },
+        { QStringLiteral("identity"), g_key }, { QStringLiteral("serial"), QStringLiteral("SN-mouse") },
+        { QStringLiteral("memorySize"), 16384 } };
     QSaveFile lab(dir.filePath(QStringLiteral("lab.json")));
     lab.open(QIODevice::WriteOnly);
-    lab.write(QJsonDocument(QJsonObject { { "devices", QJsonArray { mouse } } }).toJson());
+    lab.write(QJsonDocument(QJsonObject { { QStringLiteral("devices"), QJsonArray { mouse } } }).toJson());
     lab.commit();
     qputenv("TESSAVINE_LAB", QFile::encodeName(lab.fileName()));
     g_store = std::make_unique<DeviceStore>(dir.filePath(QStringLiteral("devices")));
