@@ -1,42 +1,27 @@
 #include "app/command_families.h"
 
 #include "app/quit.h"
-#include "devices/device_library_path.h"
 #include "engine/view.h"
 #include "window/window.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
-    // Our lab library reads the lab's path from the environment at its first call.
-    exportLabPath(choice.labPath);
-
-    m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
+    m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
     // The encoder has its own operations object; the resets go through it too.
-    m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
+    m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
     m_devices->setResetOperations(m_encoderOperations.get());
 
     m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
-    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();
-    dispatcher.route(QStringLiteral("GetDevicesList"), devices, &DeviceCommands::GetDevicesList);
-    dispatcher.route(QStringLiteral("RestDevice"), devices, &DeviceCommands::RestDevice);
-    dispatcher.route(QStringLiteral("RestButtonData"), devices, &DeviceCommands::RestButtonData);
-    dispatcher.route(QStringLiteral("ExecuteUpdateFirmware"), devices, &DeviceCommands::ExecuteUpdateFirmware);
+    devices->registerWith(dispatcher);
     ProfileCommands* profiles = m_profiles.get();
-    dispatcher.route(QStringLiteral("CustomButton"), profiles, &ProfileCommands::CustomButton);
-    dispatcher.route(QStringLiteral("WriteDeviceMultimedia"), profiles, &ProfileCommands::WriteDeviceMultimedia);
-    dispatcher.route(QStringLiteral("WriteDeviceSn"), profiles, &ProfileCommands::WriteDeviceSn);
-    dispatcher.route(QStringLiteral("NotifyRGBDevice"), profiles, &ProfileCommands::NotifyRGBDevice);
-    dispatcher.route(QStringLiteral("GetLocalConf"), profiles, &ProfileCommands::GetLocalConf);
-    dispatcher.route(QStringLiteral("GetVirtualDevice"), profiles, &ProfileCommands::GetVirtualDevice);
+    profiles->registerWith(dispatcher);
 
     QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);
@@ -45,13 +30,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             view->evaluateJavaScript(script);
     });
 
-    // Hot-plug: real devices through udev, lab devices through the lab file.
-    m_udev = std::make_unique<UdevDeviceNotifier>();
-    if (m_udev->start())
-        m_devices->addNotifier(m_udev.get());
-    m_labWatcher = std::make_unique<LabFileDeviceNotifier>(choice.labPath);
-    if (m_labWatcher->start())
-        m_devices->addNotifier(m_labWatcher.get());
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_devices->addNotifier(notifier);
 
     m_codeTable.load();
 
@@ -71,12 +51,22 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (options.launcher) {
         m_programs = std::make_unique<ProgramCommands>(*options.launcher, options.appFolder);
         m_programs->registerWith(dispatcher);
+        if (options.packageManaged)
+            m_programs->setPackageManaged(options.notifier);
         QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
         QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
             setRemoveTempOnExit(true);
             // Queued: the update command returns and lets go of its request before the quit settles the page.
             QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
         });
+    }
+    if (options.systemProbe) {
+        m_diagnostics = std::make_unique<DiagnosticsCommands>(*options.systemProbe, options.deviceLibrary);
+        m_diagnostics->registerWith(dispatcher);
+    }
+    if (options.autostart) {
+        m_autostart = std::make_unique<AutostartCommands>(*options.autostart);
+        m_autostart->registerWith(dispatcher);
     }
 }
 

@@ -2,9 +2,8 @@
 
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
-#include "platform/linux/lab_file_device_notifier.h"
-#include "platform/linux/log_notifier.h"
-#include "platform/linux/udev_device_notifier.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -16,24 +15,33 @@
 
 #include <memory>
 
+class DeviceNotifier;
 class FileDialogs;
 class MouseHook;
+class Notifier;
 class ProcessLauncher;
+class Sleeper;
+class SystemProbe;
 class Window;
 
 // The device, profile, file and program command families with the workers they need, built
-// by the composition root and plugged into the window's dispatcher.
+// by the composition root and plugged into the window's dispatcher. The platform pieces come
+// in through Options; nothing here chooses a backend.
 class CommandFamilies {
 public:
     struct Options {
-        QString deviceLibrary; // --device-library, empty for the default choice
-        QString lab; // --lab, empty for the default choice
-        QString executableDir;
+        QString deviceLibrary; // the device library to load
         QString appFolder; // the application folder, ending in "/"
         QString tempFolder; // where the profile package is unpacked
+        std::shared_ptr<Sleeper> sleeper; // the firmware update's waits
+        Notifier* notifier = nullptr; // device write results
+        QList<DeviceNotifier*> deviceNotifiers; // arrivals and removals
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -51,12 +59,11 @@ private:
     std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
     std::unique_ptr<device_data_handler> m_encoder;
-    LogNotifier m_notifier;
     std::unique_ptr<ProfileCommands> m_profiles;
-    std::unique_ptr<UdevDeviceNotifier> m_udev;
-    std::unique_ptr<LabFileDeviceNotifier> m_labWatcher;
     CodeTable m_codeTable;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
 };

@@ -5,12 +5,14 @@
 #include "app/client_identity.h"
 #include "app/command_families.h"
 #include "app/headless_console.h"
+#include "app/paths.h"
+#include "app/platform_backends.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
-#include "browser/scheme_handler.h"
-#include "browser/url_opener.h"
+#include "devices/device_library_path.h"
+#include "doctor/doctor.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -18,12 +20,9 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
-#include "platform/linux/detached_process_launcher.h"
-#include "platform/linux/ewmh_window_finder.h"
-#include "platform/linux/qt_file_dialogs.h"
-#include "platform/linux/stub_mouse_hook.h"
-#include "platform/linux/xkb_keyboard_layout.h"
-#include "window/widget_placement.h"
+#include "install/autostart_entry.h"
+#include "platform/system_probe.h"
+#include "window/text_commands.h"
 #include "window/window.h"
 
 #include <QDir>
@@ -37,21 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString applicationFolder(const AppOptions& options)
-{
-    const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
-    QString folder = QFileInfo(dir).absoluteFilePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-// The folder of the executable, known before the application object exists.
-QString executableFolder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
 
 void firstShow(QWidget* window, bool autostart)
 {
@@ -77,8 +61,30 @@ int main(int argc, char** argv)
     const AppOptions options = parseAppOptions(arguments);
     for (const QString& error : options.errors)
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
-    if (!options.errors.isEmpty())
+    if (!options.errors.isEmpty()) {
+        std::fprintf(stderr, "Try 'tessavine --help' for more information.\n");
         return 2;
+    }
+    if (options.help || options.version) {
+        std::fputs(qPrintable(options.help ? usageText() : versionText()), stdout);
+        return 0;
+    }
+    const Paths paths = currentPaths(options.appDir);
+    if (options.doctor) {
+        QCoreApplication doctor(argc, argv); // the session bus wants an application object
+        const QVector<Diagnosis> findings = diagnose(*PlatformBackends::makeSystemProbe(),
+            chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
+                paths.deviceLibrary(), paths.defaultLab())
+                .libraryPath);
+        std::fputs(qPrintable(formatReport(findings)), stdout);
+        return blocksUse(findings) ? 1 : 0;
+    }
+    if (QString error; !createFolders(paths, &error)) {
+        std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (QString error; !prepareDefaultLab(paths, &error))
+        std::fprintf(stderr, "tessavine: no copy of the bundled device lab: %s\n", qPrintable(error));
     // The console needs no screen; it runs the same widgets off-screen.
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,8 +97,8 @@ int main(int argc, char** argv)
     if (!options.headless) {
         const bool root = geteuid() == 0;
         auto pack = std::make_shared<ThemePack>();
-        if (!pack->load(executableFolder() + QStringLiteral("/theme.pak")))
-            std::fprintf(stderr, "tessavine: no usable theme.pak next to the executable\n");
+        if (!pack->load(paths.pagePack()))
+            std::fprintf(stderr, "tessavine: no usable page pack %s\n", qPrintable(paths.pagePack()));
         pageServer = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
         if (!pageServer->start())
             std::fprintf(stderr, "tessavine: the page server could not listen on 127.0.0.1\n");
@@ -103,50 +109,51 @@ int main(int argc, char** argv)
     }
 
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
-    const QString appFolder = applicationFolder(options);
-    engine::Log log(appFolder + QStringLiteral("app.log"));
+    const QString appFolder = paths.appFolder;
+    engine::Log log(paths.logFile());
 
-    WidgetPlacement placement;
-    engine::BrowserClient client(&placement);
+    WindowTextCommands textCommands;
+    engine::BrowserClient client(&textCommands);
     if (!options.url.isEmpty())
         client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
-    XkbKeyboardLayout keyboard;
+    PlatformBackends backends(options, paths);
 
-    browser::DesktopUrlOpener urlOpener;
-    browser::ClientHandler clientHandler(&client, appFolder, &log, &urlOpener);
-    browser::SchemeHandler schemeHandler;
+    browser::ClientHandler clientHandler(&client, appFolder, &log, &backends.urlOpener());
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
     std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
 
     WindowServices windowServices;
     windowServices.client = &client;
     windowServices.views = &views;
-    windowServices.keyboard = &keyboard;
+    windowServices.keyboard = &backends.keyboardLayout();
     windowServices.appFolder = appFolder;
-    windowServices.tempFolder = QDir::tempPath();
+    windowServices.tempFolder = paths.tempFolder;
+    windowServices.profilePackage = paths.profilePackage();
 
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
     CommandFamilies::Options familyOptions;
-    familyOptions.deviceLibrary = options.deviceLibrary;
-    familyOptions.lab = options.lab;
-    familyOptions.executableDir = QCoreApplication::applicationDirPath();
+    familyOptions.deviceLibrary = backends.deviceLibrary();
     familyOptions.appFolder = appFolder;
     familyOptions.tempFolder = windowServices.tempFolder;
-    QtFileDialogs fileDialogs;
-    DetachedProcessLauncher launcher;
-    StubMouseHook mouseHook;
+    familyOptions.sleeper = backends.sleeper();
+    familyOptions.notifier = &backends.notifier();
     // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
-    familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
-    familyOptions.launcher = &launcher;
-    familyOptions.mouseHook = &mouseHook;
+    familyOptions.dialogs = backends.fileDialogs();
+    familyOptions.launcher = &backends.launcher();
+    familyOptions.mouseHook = &backends.mouseHook();
+    familyOptions.systemProbe = &backends.systemProbe();
+    const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
+    familyOptions.autostart = &autostartEntry;
+    familyOptions.packageManaged = paths.installed();
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
+        familyOptions.deviceNotifiers = backends.startDeviceNotifiers();
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         return window.get();
     };
@@ -167,18 +174,17 @@ int main(int argc, char** argv)
         std::_Exit(exitCode);
     }
 
-    EwmhWindowFinder windowFinder;
     Application::Services services;
     services.log = &log;
-    services.windows = &windowFinder;
+    services.windows = &backends.windowFinder();
     ClientIdentity identity;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
         engine::webengine::WebEngineSettings settings;
-        settings.storageFolder = cacheFolder();
+        settings.storageFolder = paths.cacheFolder;
         settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
-        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
+        settings.hostSchemes.append(QByteArrayLiteral("tessavine"));
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();
@@ -196,6 +202,6 @@ int main(int argc, char** argv)
     families.reset();
     window.reset();
     if (removeTempOnExit())
-        removeDirRecursively(cacheFolder());
+        removeDirRecursively(paths.cacheFolder);
     return exitCode;
 }

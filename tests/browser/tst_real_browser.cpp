@@ -2,13 +2,14 @@
 // bridge in real documents, host events, downloads, pop-ups and the custom scheme.
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
-#include "browser/scheme_handler.h"
 #include "browser/themepack/theme_pack_writer.h"
-#include "browser/url_opener.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "platform/fake/fake_url_opener.h"
+#include "support/engine_setup.h"
+#include "window/host_events.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -21,6 +22,8 @@ using namespace engine;
 using namespace engine::webengine;
 
 namespace {
+
+using support::evalJs;
 
 constexpr int kLoadTimeout = 30000;
 int g_pagePort = 0;
@@ -50,28 +53,6 @@ parent.postMessage(seen + "," + typeof ClientRequest, "*");
 // A 1 x 1 GIF.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
-struct RecordingOpener : browser::UrlOpener {
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
-QVariant evalJs(QWebEnginePage* page, const QString& script)
-{
-    auto done = std::make_shared<bool>(false);
-    auto result = std::make_shared<QVariant>();
-    page->runJavaScript(script, [done, result](const QVariant& value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, kLoadTimeout))
-        return QStringLiteral("<script timed out>");
-    return *result;
-}
-
 } // namespace
 
 class TestRealBrowser : public QObject {
@@ -79,9 +60,9 @@ class TestRealBrowser : public QObject {
 private:
     QTemporaryDir m_appDir;
     std::unique_ptr<BrowserClient> m_client;
-    RecordingOpener m_opener;
+    std::unique_ptr<HostEvents> m_events;
+    FakeUrlOpener m_opener;
     std::unique_ptr<browser::ClientHandler> m_handler;
-    std::unique_ptr<browser::SchemeHandler> m_scheme;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<WebEngineView> m_view;
     QStringList m_queries;
@@ -129,11 +110,11 @@ private slots:
     {
         QVERIFY(m_appDir.isValid());
         m_client = std::make_unique<BrowserClient>(nullptr);
+        m_events = std::make_unique<HostEvents>(*m_client);
         m_handler = std::make_unique<browser::ClientHandler>(m_client.get(), m_appDir.path(), nullptr, &m_opener);
-        m_scheme = std::make_unique<browser::SchemeHandler>();
         WebEngineSettings settings;
         settings.storageFolder = m_appDir.filePath("storage");
-        settings.schemeHandlers.append({ "tessavine", m_scheme.get() });
+        settings.hostSchemes.append("tessavine");
         m_engine = std::make_unique<WebEngine>(m_client.get(), m_handler.get(), settings);
         m_view = std::make_unique<WebEngineView>(m_engine.get(), nullptr);
         connect(m_view.get(), &View::jsMessage, this, &TestRealBrowser::onQuery);
@@ -279,11 +260,11 @@ private slots:
         QVERIFY(!registry.contains("OnBrowserMsg", browserId()));
         QVERIFY(!registry.contains("navStateChanged", browserId()));
 
-        m_client->PushDevicesChanged(2);
+        m_events->PushDevicesChanged(2);
         ProcessMessage lower("onBrowserMsg");
         lower.setArgument(0, QString("x"));
         m_view->ownBrowser()->sendProcessMessage(lower);
-        m_client->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
+        m_events->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
         QVERIFY(waitInPage("events.length >= 2"));
         QCOMPARE(evalJs(page(), "JSON.stringify(events)").toString(),
             QString(R"([["first","DevicesChanged",[2]],["data","OnDeviceData",[null,"0,1a,ff"]]])"));
@@ -296,7 +277,7 @@ private slots:
         evalJs(page(), "location.hash = '#part'; history.pushState({}, '', 'page.html?x=2')");
         QTRY_VERIFY_WITH_TIMEOUT(urls.count() >= 2, kLoadTimeout);
         evalJs(page(), "window.events = []");
-        m_client->PushDevicesChanged(1);
+        m_events->PushDevicesChanged(1);
         QVERIFY(waitInPage("events.length === 1"));
         QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
     }
@@ -305,7 +286,8 @@ private slots:
     {
         registerDevicesChanged();
         QVERIFY(load("http://app.tessavine.local/local/test/second.html"));
-        QVERIFY(!m_engine->registry().contains("DevicesChanged", browserId()));
+        // Released when the new document's bridge comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->registry().contains("DevicesChanged", browserId()), kLoadTimeout);
         QVERIFY(!m_engine->registry().contains("OnDeviceData", browserId()));
         QCOMPARE(evalJs(page(), "document.body.textContent").toString(), QString("second"));
         QVERIFY(load(kPage));
@@ -413,23 +395,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SKIP: the real browser needs an X display (run under xvfb-run -a)\n");
         return 77;
     }
-    const auto bytes = writeThemePack(
+    support::EngineSetup setup(argc, argv,
         { { "theme/test/page.html", kPageHtml }, { "theme/test/page.js", "window.scriptLoaded = true;" },
             { "theme/test/img/pic one.gif", kGif }, { "theme/test/second.html", "<body>second</body>" },
-            { "theme/test/frame.html", kFrameHtml } },
-        {});
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
+            { "theme/test/frame.html", kFrameHtml } });
+    if (!setup.isValid())
         return 1;
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    g_pagePort = server.port();
-    const bool root = geteuid() == 0;
-    registerCustomSchemes();
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    g_pagePort = setup.port();
+    QApplication app(setup.argc(), setup.argv());
     TestRealBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,135 @@
+#include "commands/command_dispatcher.h"
+
+#include <QJsonValue>
+#include <QVariant>
+
+void Reply::success(const QString& text) const
+{
+    if (m_callback)
+        m_callback->success(text);
+}
+
+void Reply::failure(const QString& text) const
+{
+    if (m_callback)
+        m_callback->failure(0, text);
+}
+
+ReplyFn Reply::toReplyFn() const
+{
+    engine::QueryCallbackPtr callback = m_callback;
+    return [callback](bool ok, const QString& text) {
+        if (!callback)
+            return;
+        if (ok)
+            callback->success(text);
+        else
+            callback->failure(0, text);
+    };
+}
+
+QString commandArgument(const QJsonObject& request, const QString& name)
+{
+    return request.value(name).toVariant().toString();
+}
+
+int commandNumber(const QJsonObject& request, const QString& name)
+{
+    return commandArgument(request, name).toInt(nullptr, 10);
+}
+
+const QStringList& CommandDispatcher::commandNames()
+{
+    static const QStringList names {
+        QStringLiteral("LoginMain"),
+        QStringLiteral("GetDevicesList"),
+        QStringLiteral("RestDevice"),
+        QStringLiteral("RestButtonData"),
+        QStringLiteral("ReadDevicesDpiVal"),
+        QStringLiteral("CustomButton"),
+        QStringLiteral("WriteDeviceMultimedia"),
+        QStringLiteral("WriteDeviceSn"),
+        QStringLiteral("NotifyRGBDevice"),
+        QStringLiteral("loadurl"),
+        QStringLiteral("ReadFileToStr"),
+        QStringLiteral("ModifyFileFromStr"),
+        QStringLiteral("mouseTracks"),
+        QStringLiteral("goback"),
+        QStringLiteral("goforward"),
+        QStringLiteral("savexml"),
+        QStringLiteral("modifyMouseAcce"),
+        QStringLiteral("ModifyWindowAcceleratedSpeed"),
+        QStringLiteral("modifyMouseAccel"),
+        QStringLiteral("ModifyMouseScrollLines"),
+        QStringLiteral("modifyMouseScrollLinesX"),
+        QStringLiteral("modifyMouseDoubleClick"),
+        QStringLiteral("GetWindowsMouseConfig"),
+        QStringLiteral("GetWindowsKeyboreadConfig"),
+        QStringLiteral("CloseX"),
+        QStringLiteral("CloseApp"),
+        QStringLiteral("saveFileDialog"),
+        QStringLiteral("OpenFileDialog"),
+        QStringLiteral("OpenUrl"),
+        QStringLiteral("DownloadFile"),
+        QStringLiteral("OpenView"),
+        QStringLiteral("CloseView"),
+        QStringLiteral("SendMsgToMainBrowser"),
+        QStringLiteral("openFileDialogEx"),
+        QStringLiteral("SetIME"),
+        QStringLiteral("GetLocalConf"),
+        QStringLiteral("GetVirtualDevice"),
+        QStringLiteral("RefreshVirtualDrive"),
+        QStringLiteral("ExecuteUpdateClient"),
+        QStringLiteral("ExecuteUpdateFirmware"),
+        QStringLiteral("GetVirtualDeviceStatus"),
+        QStringLiteral("RGBMusicPlay"),
+        QStringLiteral("GetMusicInfo"),
+        QStringLiteral("SaveCommand"),
+        QStringLiteral("LoadCommand"),
+        QStringLiteral("UnPackFile"),
+        QStringLiteral("OpenEXE"),
+        // Commands of our own, after the original table.
+        QStringLiteral("GetDiagnostics"),
+        QStringLiteral("StartWithDesktop"),
+    };
+    return names;
+}
+
+CommandDispatcher::CommandDispatcher()
+{
+    for (const QString& name : commandNames())
+        m_entries.append(Entry { name, {} });
+}
+
+bool CommandDispatcher::setHandler(const QString& name, Handler handler)
+{
+    for (Entry& entry : m_entries) {
+        if (entry.name == name) {
+            entry.handler = std::move(handler);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CommandDispatcher::hasHandler(const QString& name) const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.name == name)
+            return bool(entry.handler);
+    }
+    return false;
+}
+
+bool CommandDispatcher::dispatch(const QString& funcName, const QJsonObject& request, const Reply& reply) const
+{
+    // A chain of exact comparisons in table order: the first equal name runs.
+    for (const Entry& entry : m_entries) {
+        if (funcName.compare(entry.name, Qt::CaseSensitive) == 0) {
+            if (entry.handler)
+                entry.handler(request, reply);
+            return true;
+        }
+    }
+    return false;
+}
