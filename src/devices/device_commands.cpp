@@ -1,11 +1,10 @@
 #include "device_commands.h"
 
+#include "devices/device_list_reply.h"
 #include "devices/update_firmware.h"
 #include "platform/device_notifier.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QThread>
 
 DeviceCommands::DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent)
@@ -52,12 +51,10 @@ void DeviceCommands::onDevicesChanged(int kind)
 
 void DeviceCommands::GetDevicesList(const QJsonObject&, ReplyFn reply)
 {
-    const DeviceMapData devices = m_functions.ListDevices();
-    m_devices.replace(devices);
-    QJsonArray list;
-    for (const QJsonObject& device : devices)
-        list.append(device);
-    reply(true, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    DeviceMapData devices = m_functions.ListDevices();
+    const QString text = deviceListReply(devices);
+    m_devices.replace(std::move(devices));
+    reply(true, text);
 }
 
 void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)

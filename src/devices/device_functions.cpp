@@ -16,7 +16,7 @@ DeviceMapData DeviceFunctions::ListDevices()
 
 QString DeviceFunctions::pathOf(const QString& key) const
 {
-    return m_devices->find(key).value(QLatin1String("DevicePath")).toString();
+    return m_devices->pathOf(key);
 }
 
 bool DeviceFunctions::ResetDevice(const QString& key)

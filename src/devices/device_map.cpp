@@ -11,7 +11,15 @@ DeviceMapData DeviceMap::devices() const
 QJsonObject DeviceMap::find(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_devices.value(key);
+    const DeviceInfo* device = m_devices.find(key);
+    return device ? device->toJson() : QJsonObject();
+}
+
+QString DeviceMap::pathOf(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const DeviceInfo* device = m_devices.find(key);
+    return device ? device->devicePath().toString() : QString();
 }
 
 bool DeviceMap::contains(const QString& key) const
@@ -20,8 +28,9 @@ bool DeviceMap::contains(const QString& key) const
     return m_devices.contains(key);
 }
 
-void DeviceMap::replace(const DeviceMapData& devices)
+void DeviceMap::replace(DeviceMapData devices)
 {
     QMutexLocker lock(&m_mutex);
-    m_devices = devices;
+    // The old list is released outside the lock, with devices.
+    std::swap(m_devices, devices);
 }

@@ -12,8 +12,10 @@ public:
     DeviceMapData devices() const;
     // The device object under key; empty (members read as "") when absent.
     QJsonObject find(const QString& key) const;
+    // The "DevicePath" of the device under key; "" when absent or without one.
+    QString pathOf(const QString& key) const;
     bool contains(const QString& key) const;
-    void replace(const DeviceMapData& devices);
+    void replace(DeviceMapData devices);
 
 private:
     mutable QMutex m_mutex;

@@ -62,7 +62,7 @@ bool update_firmware::run()
 
     if (!m_context.devices || !m_context.devices->contains(m_key))
         return false;
-    const QString devicePath = m_context.devices->find(m_key).value(QLatin1String("DevicePath")).toString();
+    const QString devicePath = m_context.devices->pathOf(m_key);
     // Without a path of its own the device cannot be sent to its boot loader, and
     // any other device waiting there must not receive this image.
     if (devicePath.isEmpty())

@@ -1,9 +1,12 @@
 #include "profiles/key_lighting.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace lighting {
 namespace {
@@ -143,6 +146,10 @@ const char* const kNames[kPositions] = {
     "",
 };
 
+// Names are compared as 16 UTF-16 units, zero-padded, so that a 16-unit window
+// of the page's text compares in two vector steps; the longest name has 11.
+constexpr int kWindow = 16;
+
 // Open addressing over the names, so a frame looks its keys up without building
 // a text per item.
 class PositionTable {
@@ -151,10 +158,13 @@ public:
     {
         m_slots.fill(-1);
         for (int p = 0; p < kPositions; ++p) {
-            if (kNames[p][0] == '\0')
+            const int size = int(std::strlen(kNames[p]));
+            m_sizes[size_t(p)] = size;
+            std::fill(m_padded[size_t(p)].begin(), m_padded[size_t(p)].end(), u'\0');
+            std::copy(kNames[p], kNames[p] + size, m_padded[size_t(p)].begin());
+            if (size == 0)
                 continue;
-            m_names[p] = QString::fromLatin1(kNames[p]);
-            uint i = hash(QStringView(m_names[p]));
+            uint i = hash(name(p));
             while (m_slots[i] >= 0)
                 i = (i + 1) & kMask;
             m_slots[i] = p;
@@ -169,14 +179,39 @@ public:
             const int p = m_slots[i];
             if (p < 0)
                 return -1;
-            const QString& candidate = m_names[p];
-            if (candidate.size() == name.size() && std::equal(name.begin(), name.end(), candidate.begin()))
+            if (this->name(p) == name)
                 return p;
         }
     }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+    // find() for a name of size units (0 to 15) that starts a window of 16
+    // units already loaded as lo and hi. Only a miss at the first slot takes
+    // the probing loop.
+    int findWindow(const QChar* name, int size, __m128i lo, __m128i hi) const
+    {
+        if (size == 0)
+            return -1;
+        const int p = m_slots[hash(QStringView(name, size))];
+        if (p < 0)
+            return -1;
+        const auto* padded = reinterpret_cast<const __m128i*>(m_padded[size_t(p)].data());
+        const uint equal = uint(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, _mm_load_si128(padded))))
+            | uint(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, _mm_load_si128(padded + 1)))) << 16;
+        const uint wanted = (1u << (2 * size)) - 1;
+        if (m_sizes[size_t(p)] == size && (equal & wanted) == wanted)
+            return p;
+        return find(QStringView(name, size));
+    }
+#endif
+
 private:
     static constexpr uint kMask = 511;
+
+    QStringView name(int p) const
+    {
+        return QStringView(m_padded[size_t(p)].data(), m_sizes[size_t(p)]);
+    }
 
     // Chosen so that the shipped names fall in distinct slots: one compare per lookup.
     static uint hash(QStringView name)
@@ -187,7 +222,8 @@ private:
     }
 
     std::array<int, kMask + 1> m_slots;
-    std::array<QString, kPositions> m_names;
+    std::array<int, kPositions> m_sizes;
+    alignas(16) std::array<std::array<char16_t, kWindow>, kPositions> m_padded;
 };
 
 const PositionTable& positionTable()
@@ -196,31 +232,35 @@ const PositionTable& positionTable()
     return table;
 }
 
+// Value of each hexadecimal digit among the ASCII characters, -1 for the rest.
+constexpr std::array<signed char, 128> kHexDigits = [] {
+    std::array<signed char, 128> digits {};
+    for (int c = 0; c < 128; ++c)
+        digits[size_t(c)] = c >= '0' && c <= '9' ? char(c - '0')
+            : c >= 'a' && c <= 'f'               ? char(c - 'a' + 10)
+            : c >= 'A' && c <= 'F'               ? char(c - 'A' + 10)
+                                                 : -1;
+    return digits;
+}();
+
 int hexDigit(QChar c)
 {
     const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    return u < kHexDigits.size() ? kHexDigits[u] : -1;
 }
 
-// The three colour bytes of six hexadecimal digits; false for anything else.
-bool parseColour(QStringView text, std::array<char, 3>* rgb)
+// The 24-bit colour of the six hexadecimal digits at digits; -1 when one is not.
+int colourValue(const QChar* digits)
 {
-    if (text.size() != 6)
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        const int high = hexDigit(text.at(2 * i));
-        const int low = hexDigit(text.at(2 * i + 1));
-        if (high < 0 || low < 0)
-            return false;
-        (*rgb)[size_t(i)] = char(high * 16 + low);
+    // Without a branch per digit: a bad digit's -1 shows in the sign of "bad".
+    int value = 0;
+    int bad = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int digit = hexDigit(digits[i]);
+        bad |= digit;
+        value = value << 4 | (digit & 0xF);
     }
-    return true;
+    return bad < 0 ? -1 : value;
 }
 
 } // namespace
@@ -243,54 +283,17 @@ int keyPosition(QStringView name)
 
 } // namespace lighting
 
-KeyLighting::KeyLighting()
-    : m_frame(lighting::kFrameSize, '\0')
-{
-    static const char header[lighting::kHeaderSize]
-        = { 0x05, 0x02, char(0xBB), char(0xAA), 0x07, 0x00, char(0xF8), 0x01 };
-    m_frame.replace(0, lighting::kHeaderSize, header, lighting::kHeaderSize);
-    m_litPositions.reserve(lighting::kPositions);
-}
-
-void KeyLighting::darkenPrevious()
-{
-    char* bytes = m_frame.data();
-    for (const int p : qAsConst(m_litPositions))
-        std::fill_n(bytes + lighting::kHeaderSize + 3 * p, 3, '\0');
-    m_litPositions.clear();
-}
-
-void KeyLighting::applyItem(QStringView item)
-{
-    const QChar* const begin = item.data();
-    const QChar* const end = begin + item.size();
-    const QChar* const hash = std::find(begin, end, QLatin1Char('#'));
-    if (hash == end || std::find(hash + 1, end, QLatin1Char('#')) != end)
-        return;
-    lightKey(QStringView(begin, hash), QStringView(hash + 1, end));
-}
-
-void KeyLighting::lightKey(QStringView name, QStringView colour)
-{
-    const int p = lighting::keyPosition(name);
-    if (p < 0)
-        return;
-    m_litPositions.append(p);
-    std::array<char, 3> rgb;
-    if (!lighting::parseColour(colour, &rgb))
-        return;
-    std::copy(rgb.begin(), rgb.end(), m_frame.data() + lighting::kHeaderSize + 3 * p);
-}
-
-const QByteArray& KeyLighting::apply(const QStringList& items)
-{
-    darkenPrevious();
-    for (const QString& item : items)
-        applyItem(item);
-    return m_frame;
-}
-
 namespace {
+
+// Byte by byte: building the three bytes elsewhere and copying them costs a
+// stalled load per key.
+void setColour(char* keys, int position, int rgb)
+{
+    char* const at = keys + 3 * position;
+    at[0] = char(rgb >> 16);
+    at[1] = char(rgb >> 8);
+    at[2] = char(rgb);
+}
 
 bool isSeparator(const QChar* c, const QChar* end)
 {
@@ -306,32 +309,138 @@ const QChar* nextSeparator(const QChar* from, const QChar* end)
     return end;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// lightShortItem() for an item followed by a separator, with 16 units readable
+// at from: the name, the colour and the separator are checked with a few
+// vector steps and no loop whose length changes from item to item. Null when
+// the item is not a known key with a colour of that shape; lightShortItem()
+// then looks at it unit by unit.
+const QChar* lightWindowItem(const lighting::PositionTable& table, char* keys, const QChar* from, const QChar* end)
+{
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+    const __m128i hashMark = _mm_set1_epi16('#');
+    const uint hashes = uint(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, hashMark)))
+        | uint(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, hashMark))) << 16;
+    if (hashes == 0)
+        return nullptr;
+    // A name that is a key's holds no quote, so finding the key also shows that
+    // no separator hides in the name.
+    const int size = __builtin_ctz(hashes) / 2; // two mask bits per unit
+    const QChar* const hash = from + size;
+    const QChar* const after = hash + 7;
+    if (end - after < 3 || after[2] != QLatin1Char('"'))
+        return nullptr;
+    const int p = table.findWindow(from, size, lo, hi);
+    if (p < 0)
+        return nullptr;
+
+    // Six hexadecimal digits, then the separator's quote and comma.
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hash + 1));
+    const __m128i lower = _mm_or_si128(units, _mm_set1_epi16(0x20)); // 'A'-'F' as 'a'-'f'
+    const __m128i isDigit = _mm_and_si128(
+        _mm_cmpgt_epi16(units, _mm_set1_epi16('0' - 1)), _mm_cmplt_epi16(units, _mm_set1_epi16('9' + 1)));
+    const __m128i isLetter = _mm_and_si128(
+        _mm_cmpgt_epi16(lower, _mm_set1_epi16('a' - 1)), _mm_cmplt_epi16(lower, _mm_set1_epi16('f' + 1)));
+    const __m128i isSeparator = _mm_cmpeq_epi16(units, _mm_setr_epi16(0, 0, 0, 0, 0, 0, '"', ','));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(isDigit, isLetter), isSeparator)) != 0xFFFF)
+        return nullptr;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi16(units, _mm_set1_epi16('0'))),
+        _mm_andnot_si128(isDigit, _mm_sub_epi16(lower, _mm_set1_epi16('a' - 10))));
+    // Pairs of digits to bytes: red, green and blue in the low three bytes.
+    const __m128i pairs = _mm_madd_epi16(nibbles, _mm_setr_epi16(16, 1, 16, 1, 16, 1, 0, 0));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(pairs, pairs), pairs);
+    const auto rgb = uint(_mm_cvtsi128_si32(bytes));
+    char* const at = keys + 3 * p;
+    at[0] = char(rgb);
+    at[1] = char(rgb >> 8);
+    at[2] = char(rgb >> 16);
+    return after;
+}
+#endif
+
+// The common item "NAME#RRGGBB" with the separator (or the end) right after the
+// six hexadecimal digits: then the item is exactly that, as neither part can
+// hold a quote or a second "#". Lights the key and returns where the item ends;
+// null for any other item, which then takes the plain way.
+const QChar* lightShortItem(const lighting::PositionTable& table, char* keys, const QChar* from, const QChar* end)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (end - from >= lighting::kWindow) {
+        if (const QChar* stop = lightWindowItem(table, keys, from, end))
+            return stop;
+    }
+#endif
+    const QChar* hash = from;
+    while (hash != end && *hash != QLatin1Char('#') && *hash != QLatin1Char('"'))
+        ++hash;
+    if (hash == end || *hash != QLatin1Char('#') || end - hash < 7)
+        return nullptr;
+    const QChar* const after = hash + 7;
+    if (after != end && !isSeparator(after, end))
+        return nullptr;
+    const int rgb = lighting::colourValue(hash + 1);
+    if (rgb < 0)
+        return nullptr;
+    const int p = table.find(QStringView(from, hash));
+    if (p >= 0)
+        setColour(keys, p, rgb);
+    return after;
+}
+
 } // namespace
+
+KeyLighting::KeyLighting()
+    : m_frame(lighting::kFrameSize, '\0')
+{
+    static const char header[lighting::kHeaderSize]
+        = { 0x05, 0x02, char(0xBB), char(0xAA), 0x07, 0x00, char(0xF8), 0x01 };
+    m_frame.replace(0, lighting::kHeaderSize, header, lighting::kHeaderSize);
+}
+
+char* KeyLighting::darkenKeys()
+{
+    // Only keys an earlier call lit hold colour, so clearing every position
+    // darkens exactly those; one fill is cheaper than remembering them.
+    char* const keys = m_frame.data() + lighting::kHeaderSize;
+    std::fill_n(keys, 3 * lighting::kPositions, '\0');
+    return keys;
+}
+
+void KeyLighting::applyItem(char* keys, QStringView item)
+{
+    const QChar* const begin = item.data();
+    const QChar* const end = begin + item.size();
+    const QChar* const hash = std::find(begin, end, QLatin1Char('#'));
+    if (hash == end || std::find(hash + 1, end, QLatin1Char('#')) != end)
+        return;
+    const int p = lighting::keyPosition(QStringView(begin, hash));
+    if (p < 0 || end - hash != 7)
+        return;
+    const int rgb = lighting::colourValue(hash + 1);
+    if (rgb >= 0)
+        setColour(keys, p, rgb);
+}
+
+const QByteArray& KeyLighting::apply(const QStringList& items)
+{
+    char* const keys = darkenKeys();
+    for (const QString& item : items)
+        applyItem(keys, item);
+    return m_frame;
+}
 
 const QByteArray& KeyLighting::applyJoined(QStringView items)
 {
-    darkenPrevious();
+    char* const keys = darkenKeys();
+    const lighting::PositionTable& table = lighting::positionTable();
     const QChar* const end = items.data() + items.size();
     const QChar* from = items.data();
     for (;;) {
-        // Items are short "NAME#RRGGBB": when the separator stands right after a
-        // six-character colour, only the name is scanned. Neither part holds a quote,
-        // so no separator hides inside the item.
-        const QChar* c = from;
-        while (c != end && *c != QLatin1Char('#') && *c != QLatin1Char('"'))
-            ++c;
-        const QChar* stop = nullptr;
-        if (c != end && *c == QLatin1Char('#') && end - c >= 7) {
-            const QChar* const after = c + 7;
-            if (std::find(c + 1, after, QLatin1Char('"')) == after && (after == end || isSeparator(after, end))) {
-                stop = after;
-                if (std::find(c + 1, after, QLatin1Char('#')) == after)
-                    lightKey(QStringView(from, c), QStringView(c + 1, after));
-            }
-        }
+        const QChar* stop = lightShortItem(table, keys, from, end);
         if (!stop) {
             stop = nextSeparator(from, end);
-            applyItem(QStringView(from, stop));
+            applyItem(keys, QStringView(from, stop));
         }
         if (stop == end)
             break;

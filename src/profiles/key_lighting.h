@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QVector>
 
 // Per-key lighting: six rows of 21 positions, each key a fixed position in a
 // 1024-byte frame.
@@ -21,8 +20,8 @@ int keyPosition(QStringView name);
 
 } // namespace lighting
 
-// The frame the device shows and which keys the previous call lit. Each call
-// lights exactly its own keys: keys lit before and not named again go dark.
+// The frame the device shows. Each call lights exactly its own keys: keys lit
+// before and not named again go dark.
 class KeyLighting {
 public:
     KeyLighting();
@@ -37,10 +36,9 @@ public:
     const QByteArray& frame() const { return m_frame; }
 
 private:
-    void darkenPrevious();
-    void applyItem(QStringView item);
-    void lightKey(QStringView name, QStringView colour);
+    // Darkens every key; returns where the keys' colours start in the frame.
+    char* darkenKeys();
+    static void applyItem(char* keys, QStringView item);
 
     QByteArray m_frame;
-    QVector<int> m_litPositions;
 };

@@ -40,9 +40,9 @@ QString col02(const QString& id, const QString& ids = QStringLiteral("vid_258a&p
 QString compact(const DeviceMapData& map)
 {
     QStringList parts;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        parts << it.key() + QLatin1Char('=')
-                + QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact));
+    for (const DeviceInfo& device : map)
+        parts << device.key().toString() + QLatin1Char('=')
+                + QString::fromUtf8(QJsonDocument(device.toJson()).toJson(QJsonDocument::Compact));
     return parts.join(QLatin1Char(';'));
 }
 

@@ -91,6 +91,23 @@ private slots:
         QTest::newRow("separator inside name") << "F\",\"1#123456";
         QTest::newRow("quote in name") << "F\"1#123456\",\"F2#0\",\"\"";
         QTest::newRow("long colour") << "F1#1234567\",\"F2#123456#\",\"F3#ABCDEF";
+        // Long texts, so that items are read sixteen characters at a time.
+        QString keyboard;
+        int n = 0;
+        for (const QString& name : lighting::keyNames()) {
+            if (!name.isEmpty())
+                keyboard += name + QStringLiteral("#%1\",\"").arg(0x10A0B * ++n & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        }
+        keyboard.chop(3);
+        QTest::newRow("full keyboard") << keyboard;
+        QTest::newRow("full keyboard, upper-case digits") << keyboard.toUpper();
+        const QString pad = QStringLiteral("\",\"ESC#010203\",\"F1#040506\",\"SPACEBAR#070809");
+        const char* const odd[] = { "NUMPERIOD#0a0B0c", "A\",\"B#123456", "F\"1#123456", "F1#12\"456", "F1#12345G",
+            "F1#1234567", "F1#123456#", "#123456", "ESC#12 456", "PRINTSCREENX#123456", "VERYLONGUNKNOWNKEYNAME#123456",
+            "F1#123456\",\"", "F1#123456\",", "F1#123456\"", "esc#123456", "F1#\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
+            "F1#12345\u0666", "SPACEBAR#FFFFFF\",\"\",\"\",\"UP#000001" };
+        for (const char* item : odd)
+            QTest::newRow(item) << QString(pad + QStringLiteral("\",\"") + QString::fromUtf8(item) + pad);
     }
     void joinedItemsMatchTheList()
     {

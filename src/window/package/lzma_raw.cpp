@@ -1,10 +1,13 @@
 #include "window/package/lzma_raw.h"
 
-#include <lzma.h>
-
 #include <climits>
 #include <cstdlib>
+#include <lzma.h>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace lzmaraw {
 namespace {
@@ -29,11 +32,27 @@ Stream newStream()
     return Stream(new lzma_stream(LZMA_STREAM_INIT));
 }
 
+// Asks for the untouched output buffer to be backed by huge pages where the
+// system offers them. A body of tens of MiB otherwise faults in 4 KiB at a
+// time, which costs about a fifth of the decoding itself; a refusal changes
+// nothing but the speed.
+void adviseHugePages(QByteArray& buffer)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr HugePage = quintptr(2) << 20;
+    const auto begin = (reinterpret_cast<quintptr>(buffer.data()) + HugePage - 1) & ~(HugePage - 1);
+    const auto end = (reinterpret_cast<quintptr>(buffer.data()) + quintptr(buffer.size())) & ~(HugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer)
+#endif
+}
+
 } // namespace
 
-std::optional<QByteArray> decode(
-    const QByteArray& properties, const QByteArray& compressed, quint64 expectedSize, const Limits& limits,
-    QString* error)
+std::optional<QByteArray> decode(const QByteArray& properties, const QByteArray& compressed, quint64 expectedSize,
+    const Limits& limits, QString* error)
 {
     if (expectedSize > limits.maxOutput || expectedSize > quint64(INT_MAX)) {
         setError(error, QStringLiteral("declared size %1 is over the limit").arg(expectedSize));
@@ -69,13 +88,16 @@ std::optional<QByteArray> decode(
     // forged size alone allocates little.
     const auto expected = int(expectedSize);
     out.resize(expectedSize <= limits.preallocate ? expected
-                                                 : int(qMin<qint64>(expected, qint64(compressed.size()) * 4 + 65536)));
+                                                  : int(qMin<qint64>(expected, qint64(compressed.size()) * 4 + 65536)));
+    adviseHugePages(out);
     stream->next_in = reinterpret_cast<const uint8_t*>(compressed.constData());
     stream->avail_in = size_t(compressed.size());
     qint64 produced = 0;
     while (produced < expected) {
-        if (produced == out.size())
+        if (produced == out.size()) {
             out.resize(int(qMin<qint64>(expected, qint64(out.size()) * 2)));
+            adviseHugePages(out);
+        }
         stream->next_out = reinterpret_cast<uint8_t*>(out.data()) + produced;
         stream->avail_out = size_t(out.size() - produced);
         const lzma_ret ret = lzma_code(stream.get(), LZMA_FINISH);
@@ -83,8 +105,9 @@ std::optional<QByteArray> decode(
         if (ret == LZMA_STREAM_END)
             break; // an end marker before the declared size: the body is what decoded
         if (ret != LZMA_OK) {
-            setError(error, ret == LZMA_BUF_ERROR ? QStringLiteral("compressed body is truncated")
-                                                  : QStringLiteral("compressed body is corrupt"));
+            setError(error,
+                ret == LZMA_BUF_ERROR ? QStringLiteral("compressed body is truncated")
+                                      : QStringLiteral("compressed body is corrupt"));
             return std::nullopt;
         }
     }
