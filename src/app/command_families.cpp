@@ -68,6 +68,17 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_autostart = std::make_unique<AutostartCommands>(*options.autostart);
         m_autostart->registerWith(dispatcher);
     }
+
+    if (options.audioDecoder && options.audioOutput && options.spectrum && options.clock) {
+        m_silence = std::make_unique<NullAudioOutput>(*options.clock);
+        m_player = std::make_unique<MusicPlayer>(
+            *options.audioDecoder, *options.audioOutput, *m_silence, *options.spectrum);
+        m_player->start();
+        m_audio = std::make_unique<AudioData>(*m_player);
+        m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
+        m_musicCommands->registerWith(dispatcher);
+        QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
+    }
 }
 
 CommandFamilies::~CommandFamilies()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "audio/audio_data.h"
+#include "audio/music_commands.h"
+#include "audio/music_player.h"
+#include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
 #include "doctor/diagnostics_commands.h"
@@ -15,16 +19,20 @@
 
 #include <memory>
 
+class AudioDecoder;
+class AudioOutput;
+class Clock;
 class DeviceNotifier;
 class FileDialogs;
 class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class Spectrum;
 class SystemProbe;
 class Window;
 
-// The device, profile, file and program command families with the workers they need, built
+// The device, profile, file, program and music command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher. The platform pieces come
 // in through Options; nothing here chooses a backend.
 class CommandFamilies {
@@ -42,6 +50,12 @@ public:
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
+        // when the sound output cannot be had.
+        AudioDecoder* audioDecoder = nullptr;
+        AudioOutput* audioOutput = nullptr;
+        Spectrum* spectrum = nullptr;
+        Clock* clock = nullptr;
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -66,4 +80,8 @@ private:
     std::unique_ptr<ProgramCommands> m_programs;
     std::unique_ptr<DiagnosticsCommands> m_diagnostics;
     std::unique_ptr<AutostartCommands> m_autostart;
+    std::unique_ptr<NullAudioOutput> m_silence;
+    std::unique_ptr<MusicPlayer> m_player;
+    std::unique_ptr<AudioData> m_audio;
+    std::unique_ptr<MusicCommands> m_musicCommands;
 };

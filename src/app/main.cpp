@@ -144,6 +144,10 @@ int main(int argc, char** argv)
     familyOptions.dialogs = backends.fileDialogs();
     familyOptions.launcher = &backends.launcher();
     familyOptions.mouseHook = &backends.mouseHook();
+    familyOptions.audioDecoder = &backends.audioDecoder();
+    familyOptions.audioOutput = &backends.audioOutput();
+    familyOptions.spectrum = &backends.spectrum();
+    familyOptions.clock = &backends.clock();
     familyOptions.systemProbe = &backends.systemProbe();
     const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
     familyOptions.autostart = &autostartEntry;

@@ -1,6 +1,11 @@
 #include "app/platform_backends.h"
 
 #include "devices/device_library_path.h"
+#include "platform/fallback_audio_decoder.h"
+#include "platform/linux/audio/fftw_spectrum.h"
+#include "platform/linux/audio/mpg123_audio_decoder.h"
+#include "platform/linux/audio/pulse_audio_output.h"
+#include "platform/linux/audio/sndfile_audio_decoder.h"
 #include "platform/linux/desktop_url_opener.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
@@ -8,6 +13,7 @@
 #include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
 #include "platform/linux/qt_file_dialogs.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/linux/thread_sleeper.h"
 #include "platform/linux/udev_device_notifier.h"
 #include "platform/linux/xkb_keyboard_layout.h"
@@ -33,6 +39,12 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths
     m_keyboard = std::make_unique<XkbKeyboardLayout>();
     m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_windowFinder = std::make_unique<EwmhWindowFinder>();
+    m_sndfile = std::make_unique<SndfileAudioDecoder>();
+    m_mpg123 = std::make_unique<Mpg123AudioDecoder>();
+    m_audioDecoder = std::make_unique<FallbackAudioDecoder>(QVector<AudioDecoder*> { m_sndfile.get(), m_mpg123.get() });
+    m_audioOutput = std::make_unique<PulseAudioOutput>();
+    m_spectrum = std::make_unique<FftwSpectrum>();
+    m_clock = std::make_unique<SteadyClock>();
     m_systemProbe = makeSystemProbe();
 }
 

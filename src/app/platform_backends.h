@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class AudioDecoder;
+class AudioOutput;
+class Clock;
 class DeviceNotifier;
 class FileDialogs;
 class KeyboardLayout;
@@ -15,6 +18,7 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class Spectrum;
 class SystemProbe;
 class UrlOpener;
 class WindowFinder;
@@ -51,6 +55,11 @@ public:
 
     // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
     static std::unique_ptr<SystemProbe> makeSystemProbe();
+    // The music player's: libsndfile, then libmpg123 for MP3; PulseAudio; FFTW; the steady clock.
+    AudioDecoder& audioDecoder() { return *m_audioDecoder; }
+    AudioOutput& audioOutput() { return *m_audioOutput; }
+    Spectrum& spectrum() { return *m_spectrum; }
+    Clock& clock() { return *m_clock; }
 
 private:
     QString m_deviceLibrary;
@@ -67,4 +76,10 @@ private:
     std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WindowFinder> m_windowFinder;
     std::unique_ptr<SystemProbe> m_systemProbe;
+    std::unique_ptr<AudioDecoder> m_sndfile;
+    std::unique_ptr<AudioDecoder> m_mpg123;
+    std::unique_ptr<AudioDecoder> m_audioDecoder;
+    std::unique_ptr<AudioOutput> m_audioOutput;
+    std::unique_ptr<Spectrum> m_spectrum;
+    std::unique_ptr<Clock> m_clock;
 };
