@@ -47,9 +47,9 @@ std::optional<QString> LibraryDeviceReader::readSerial(const QString& key)
     if (path.isEmpty())
         return std::nullopt;
     const DeviceMapData listed = devicesFromTable(m_library.dcDevices());
-    for (const QJsonObject& device : listed) {
-        if (device.value(QLatin1String("DevicePath")).toString() == path)
-            return device.value(QLatin1String("Sn")).toString();
+    for (const DeviceInfo& device : listed) {
+        if (device.devicePath() == path)
+            return device.sn().toString();
     }
     return std::nullopt;
 }

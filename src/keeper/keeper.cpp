@@ -75,8 +75,8 @@ void Keeper::scan()
     const DeviceMapData devices = m_present.devices();
     QStringList reapplied;
     QSet<QString> seen;
-    for (auto it = devices.begin(); it != devices.end(); ++it) {
-        const QString& key = it.key();
+    for (const DeviceInfo& device : devices) {
+        const QString key = device.key().toString();
         seen.insert(key);
         const bool arrived = !m_seen.contains(key) || m_unfinished.contains(key);
         if (scope == Scope::Arrivals && !arrived)
