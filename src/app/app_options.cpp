@@ -34,8 +34,20 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--lab"), &options.lab))
             continue;
+        else if (valueOption(i, QStringLiteral("--input"), &options.input))
+            continue;
+        else if (valueOption(i, QStringLiteral("--input-source"), &options.inputSource))
+            continue;
+        else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
+            continue;
         else
             valueOption(i, QStringLiteral("--device-library"), &options.deviceLibrary);
     }
+    static const QStringList inputs { QStringLiteral("auto"), QStringLiteral("x11"), QStringLiteral("evdev"),
+        QStringLiteral("none") };
+    if (!inputs.contains(options.input))
+        options.errors.append(QStringLiteral("--input must be auto, x11, evdev or none"));
+    if (!options.inputSource.isEmpty() && !options.inputSource.startsWith(QLatin1String("script:")))
+        options.errors.append(QStringLiteral("--input-source must be script:FILE"));
     return options;
 }

@@ -2,6 +2,8 @@
 
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "macros/commands/virtual_drive_commands.h"
+#include "macros/game_mode.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/log_notifier.h"
 #include "platform/linux/udev_device_notifier.h"
@@ -16,7 +18,13 @@
 
 #include <memory>
 
+class Clock;
 class FileDialogs;
+class InputFilter;
+class VirtualInput;
+namespace engine {
+class Log;
+}
 class MouseHook;
 class ProcessLauncher;
 class Window;
@@ -34,6 +42,12 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        // Game mode: the virtual device, the key filter, macro program starts and time.
+        VirtualInput* virtualInput = nullptr;
+        InputFilter* inputFilter = nullptr;
+        ProcessLauncher* macroLauncher = nullptr;
+        Clock* clock = nullptr;
+        engine::Log* log = nullptr;
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -45,6 +59,7 @@ public:
 
     DeviceCommands& devices() { return *m_devices; }
     const CodeTable& codeTable() const { return m_codeTable; }
+    GameMode& gameMode() { return *m_gameMode; }
 
 private:
     QThread m_encoderThread;
@@ -59,4 +74,6 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<GameMode> m_gameMode;
+    std::unique_ptr<VirtualDriveCommands> m_virtualDrive;
 };

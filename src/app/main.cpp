@@ -5,6 +5,7 @@
 #include "app/client_identity.h"
 #include "app/command_families.h"
 #include "app/headless_console.h"
+#include "app/input_backends.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
@@ -18,6 +19,7 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "macros/lab/input_lab_log.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/qt_file_dialogs.h"
@@ -142,6 +144,16 @@ int main(int argc, char** argv)
     familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
     familyOptions.launcher = &launcher;
     familyOptions.mouseHook = &mouseHook;
+    InputBackends input;
+    if (QString error; !input.choose(options, &launcher, &error)) {
+        std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
+        return 2;
+    }
+    familyOptions.virtualInput = input.virtualInput();
+    familyOptions.inputFilter = input.filter();
+    familyOptions.macroLauncher = input.macroLauncher();
+    familyOptions.clock = input.clock();
+    familyOptions.log = &log;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -156,10 +168,17 @@ int main(int argc, char** argv)
         buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
+        // The input lab replays once every request has settled; the end waits for the replay and its macros.
+        if (InputLabLog* lab = input.lab()) {
+            console.setSettledAction([lab] { lab->startReplay(); });
+            console.addBusyCheck([lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
+        }
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);
         exitCode = app.exec();
+        // Keys and grabs are let go before the quick exit below skips every destructor.
+        families->gameMode().stop();
         // The input reader may still be blocked on standard input: end here, output flushed.
         // Not fflush(nullptr): that also takes standard input's lock, which the blocked reader holds.
         std::fflush(stdout);
@@ -183,6 +202,8 @@ int main(int argc, char** argv)
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();
         buildWindow();
+        if (InputLabLog* lab = input.lab())
+            lab->startReplay();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         firstShow(window.get(), app.autostart());
         return window.get();

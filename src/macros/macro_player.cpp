@@ -14,15 +14,22 @@ MacroPlayer::MacroPlayer(VirtualInputClient* client, Clock* clock, ProcessLaunch
 
 MacroPlayer::~MacroPlayer()
 {
+    if (shutdown())
+        m_client->releaseAll();
+}
+
+bool MacroPlayer::shutdown()
+{
     QMutexLocker lock(&m_mutex);
     if (!m_exec)
-        return;
+        return false;
     m_exec->endLoop();
     m_thread->wait();
     delete m_thread;
+    m_thread = nullptr;
     delete m_exec;
     m_exec = nullptr;
-    m_client->releaseAll();
+    return true;
 }
 
 void MacroPlayer::startMacroTask(const KeyAssignment& assignment, int phase)

@@ -17,8 +17,10 @@ class MacroPlayer : public QObject, public GameModeTarget {
     Q_OBJECT
 public:
     MacroPlayer(VirtualInputClient* client, Clock* clock, ProcessLauncher* launcher, QObject* parent = nullptr);
-    // Ends the executor's loop and waits for its thread.
+    // Ends the executor's loop, waits for its thread and releases everything.
     ~MacroPlayer() override;
+    // Ends the executor's loop and waits for its thread; true when there was one.
+    bool shutdown();
 
     void startMacroTask(const KeyAssignment& assignment, int phase) override;
     void stopMacroOutput() override;
