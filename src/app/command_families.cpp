@@ -27,17 +27,9 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();
-    dispatcher.route(QStringLiteral("GetDevicesList"), devices, &DeviceCommands::GetDevicesList);
-    dispatcher.route(QStringLiteral("RestDevice"), devices, &DeviceCommands::RestDevice);
-    dispatcher.route(QStringLiteral("RestButtonData"), devices, &DeviceCommands::RestButtonData);
-    dispatcher.route(QStringLiteral("ExecuteUpdateFirmware"), devices, &DeviceCommands::ExecuteUpdateFirmware);
+    devices->registerWith(dispatcher);
     ProfileCommands* profiles = m_profiles.get();
-    dispatcher.route(QStringLiteral("CustomButton"), profiles, &ProfileCommands::CustomButton);
-    dispatcher.route(QStringLiteral("WriteDeviceMultimedia"), profiles, &ProfileCommands::WriteDeviceMultimedia);
-    dispatcher.route(QStringLiteral("WriteDeviceSn"), profiles, &ProfileCommands::WriteDeviceSn);
-    dispatcher.route(QStringLiteral("NotifyRGBDevice"), profiles, &ProfileCommands::NotifyRGBDevice);
-    dispatcher.route(QStringLiteral("GetLocalConf"), profiles, &ProfileCommands::GetLocalConf);
-    dispatcher.route(QStringLiteral("GetVirtualDevice"), profiles, &ProfileCommands::GetVirtualDevice);
+    profiles->registerWith(dispatcher);
 
     QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);

@@ -8,15 +8,6 @@
 #include <QJsonDocument>
 #include <QThread>
 
-namespace {
-
-QString member(const QJsonObject& request, const char* name)
-{
-    return request.value(QLatin1String(name)).toString();
-}
-
-} // namespace
-
 DeviceCommands::DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent)
     : QObject(parent)
     , m_libraryPath(libraryPath)
@@ -43,6 +34,14 @@ void DeviceCommands::addNotifier(DeviceNotifier* notifier)
     connect(notifier, &DeviceNotifier::devicesChanged, this, &DeviceCommands::onDevicesChanged);
 }
 
+void DeviceCommands::registerWith(CommandDispatcher& dispatcher)
+{
+    dispatcher.route(QStringLiteral("GetDevicesList"), this, &DeviceCommands::GetDevicesList);
+    dispatcher.route(QStringLiteral("RestDevice"), this, &DeviceCommands::RestDevice);
+    dispatcher.route(QStringLiteral("RestButtonData"), this, &DeviceCommands::RestButtonData);
+    dispatcher.route(QStringLiteral("ExecuteUpdateFirmware"), this, &DeviceCommands::ExecuteUpdateFirmware);
+}
+
 void DeviceCommands::onDevicesChanged(int kind)
 {
     if (m_updatingFirmware.load())
@@ -63,7 +62,7 @@ void DeviceCommands::GetDevicesList(const QJsonObject&, ReplyFn reply)
 
 void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
 {
-    if (m_resetOperations->ResetDevice(member(request, "Version")))
+    if (m_resetOperations->ResetDevice(commandArgument(request, QStringLiteral("Version"))))
         reply(true, QStringLiteral("RestDevice success"));
     else
         reply(false, QStringLiteral("RestDevice failed"));
@@ -71,7 +70,7 @@ void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
 
 void DeviceCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
 {
-    if (m_resetOperations->ResetButtonData(member(request, "Version")))
+    if (m_resetOperations->ResetButtonData(commandArgument(request, QStringLiteral("Version"))))
         reply(true, QStringLiteral("RestButtonData success"));
     else
         reply(false, QStringLiteral("RestButtonData failed"));
@@ -87,7 +86,7 @@ void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
     emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { QStringLiteral("5") });
     auto* thread = new QThread;
     FirmwareContext context { m_libraryPath, &m_devices, m_sleeper, &m_updatingFirmware };
-    auto* updater = new update_firmware(thread, member(request, "Version"), member(request, "FilePath"), context);
+    auto* updater = new update_firmware(thread, commandArgument(request, QStringLiteral("Version")), commandArgument(request, QStringLiteral("FilePath")), context);
     connect(updater, &update_firmware::updateState, this,
         [this](const QString& text) { emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { text }); });
     // Direct: the GUI thread may be blocked waiting for this thread (see the destructor).

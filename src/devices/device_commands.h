@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/command_dispatcher.h"
 #include "devices/device_functions.h"
 #include "devices/device_map.h"
 #include "devices/sleeper.h"
@@ -24,8 +25,6 @@ class QThread;
 class DeviceCommands : public QObject {
     Q_OBJECT
 public:
-    using ReplyFn = std::function<void(bool success, const QString& text)>;
-
     DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent = nullptr);
     ~DeviceCommands() override;
 
@@ -38,6 +37,8 @@ public:
     // a firmware update runs. The notifier is not owned.
     void addNotifier(DeviceNotifier* notifier);
     bool updatingFirmware() const { return m_updatingFirmware.load(); }
+
+    void registerWith(CommandDispatcher& dispatcher);
 
     void GetDevicesList(const QJsonObject& request, ReplyFn reply);
     void RestDevice(const QJsonObject& request, ReplyFn reply);

@@ -9,15 +9,10 @@
 
 namespace {
 
-QString member(const QJsonObject& request, const char* name)
-{
-    return request.value(QLatin1String(name)).toString();
-}
-
 const char* const kWriteSuccess = "writeDevices success!";
 const char* const kWriteFailure = "writeDevices failed!";
 
-void replyWrite(const ProfileCommands::ReplyFn& reply, bool ok)
+void replyWrite(const ReplyFn& reply, bool ok)
 {
     reply(ok, QString::fromLatin1(ok ? kWriteSuccess : kWriteFailure));
 }
@@ -39,24 +34,22 @@ ProfileCommands::ProfileCommands(device_data_handler& handler, Notifier& notifie
         Qt::QueuedConnection);
 }
 
-void ProfileCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
+void ProfileCommands::registerWith(CommandDispatcher& dispatcher)
 {
-    const bool ok = m_handler.deviceFunctions().ResetDevice(member(request, "Version"));
-    reply(ok, ok ? QStringLiteral("RestDevice success") : QStringLiteral("RestDevice failed"));
-}
-
-void ProfileCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
-{
-    const bool ok = m_handler.deviceFunctions().ResetButtonData(member(request, "Version"));
-    reply(ok, ok ? QStringLiteral("RestButtonData success") : QStringLiteral("RestButtonData failed"));
+    dispatcher.route(QStringLiteral("CustomButton"), this, &ProfileCommands::CustomButton);
+    dispatcher.route(QStringLiteral("WriteDeviceMultimedia"), this, &ProfileCommands::WriteDeviceMultimedia);
+    dispatcher.route(QStringLiteral("WriteDeviceSn"), this, &ProfileCommands::WriteDeviceSn);
+    dispatcher.route(QStringLiteral("NotifyRGBDevice"), this, &ProfileCommands::NotifyRGBDevice);
+    dispatcher.route(QStringLiteral("GetLocalConf"), this, &ProfileCommands::GetLocalConf);
+    dispatcher.route(QStringLiteral("GetVirtualDevice"), this, &ProfileCommands::GetVirtualDevice);
 }
 
 void ProfileCommands::CustomButton(const QJsonObject& request, ReplyFn reply)
 {
     m_pendingWriteCallbacks.push_back(std::move(reply));
-    emit SigWriteDevice(member(request, "Version"), member(request, "TaskIndex"), member(request, "Mode"),
-        member(request, "Task"), member(request, "TaskType"), member(request, "PlayCount"),
-        member(request, "PlayDelay"), member(request, "PlayType"), member(request, "PointTo"));
+    emit SigWriteDevice(commandArgument(request, QStringLiteral("Version")), commandArgument(request, QStringLiteral("TaskIndex")), commandArgument(request, QStringLiteral("Mode")),
+        commandArgument(request, QStringLiteral("Task")), commandArgument(request, QStringLiteral("TaskType")), commandArgument(request, QStringLiteral("PlayCount")),
+        commandArgument(request, QStringLiteral("PlayDelay")), commandArgument(request, QStringLiteral("PlayType")), commandArgument(request, QStringLiteral("PointTo")));
 }
 
 void ProfileCommands::SlocallbackReasult(bool Flag)
@@ -71,13 +64,13 @@ void ProfileCommands::SlocallbackReasult(bool Flag)
 void ProfileCommands::WriteDeviceMultimedia(const QJsonObject& request, ReplyFn reply)
 {
     replyWrite(reply,
-        m_handler.writeDeviceMultimedia(member(request, "Version"), member(request, "Index"),
-            member(request, "DrviceDataCode"), member(request, "Length")));
+        m_handler.writeDeviceMultimedia(commandArgument(request, QStringLiteral("Version")), commandArgument(request, QStringLiteral("Index")),
+            commandArgument(request, QStringLiteral("DrviceDataCode")), commandArgument(request, QStringLiteral("Length"))));
 }
 
 void ProfileCommands::WriteDeviceSn(const QJsonObject& request, ReplyFn reply)
 {
-    replyWrite(reply, m_handler.writeDeviceSn(member(request, "Version"), member(request, "Sn")));
+    replyWrite(reply, m_handler.writeDeviceSn(commandArgument(request, QStringLiteral("Version")), commandArgument(request, QStringLiteral("Sn"))));
 }
 
 QString ProfileCommands::cleanLightingData(const QString& data)
@@ -93,7 +86,7 @@ QString ProfileCommands::cleanLightingData(const QString& data)
 
 void ProfileCommands::NotifyRGBDevice(const QJsonObject& request, ReplyFn reply)
 {
-    const QString data = member(request, "Data");
+    const QString data = commandArgument(request, QStringLiteral("Data"));
     // Shorter than the brackets and quotes around one item: there is nothing to light,
     // and darkening the previous keys would be a write the page did not ask for.
     if (data.size() < 4) {
@@ -101,13 +94,13 @@ void ProfileCommands::NotifyRGBDevice(const QJsonObject& request, ReplyFn reply)
         return;
     }
     const QString cleaned = cleanLightingData(data);
-    m_handler.sendKeyLighting(member(request, "Version"), QStringView(cleaned));
+    m_handler.sendKeyLighting(commandArgument(request, QStringLiteral("Version")), QStringView(cleaned));
     reply(true, cleaned);
 }
 
 void ProfileCommands::GetLocalConf(const QJsonObject& request, ReplyFn reply)
 {
-    reply(true, QString::fromUtf8(drive::readResource(member(request, "Name"))));
+    reply(true, QString::fromUtf8(drive::readResource(commandArgument(request, QStringLiteral("Name")))));
 }
 
 void ProfileCommands::GetVirtualDevice(const QJsonObject& request, ReplyFn reply)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/command_dispatcher.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -16,14 +18,11 @@ class device_data_handler;
 class ProfileCommands : public QObject {
     Q_OBJECT
 public:
-    using ReplyFn = std::function<void(bool success, const QString& text)>;
-
     // Connects to handler (queued both ways) and shows its messages through notifier.
     ProfileCommands(device_data_handler& handler, Notifier& notifier, QObject* parent = nullptr);
 
-    // Restore the device's settings / button data through the encoder's device operations.
-    void RestDevice(const QJsonObject& request, ReplyFn reply);
-    void RestButtonData(const QJsonObject& request, ReplyFn reply);
+    void registerWith(CommandDispatcher& dispatcher);
+
     // Queues the assignment for the encoder; answered later, strictly oldest first.
     void CustomButton(const QJsonObject& request, ReplyFn reply);
     void WriteDeviceMultimedia(const QJsonObject& request, ReplyFn reply);

@@ -2,7 +2,7 @@
 
 #include "engine/browser_client.h"
 #include "engine/view.h"
-#include "window/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 #include "window/pop_widget.h"
 
 #include <QMap>

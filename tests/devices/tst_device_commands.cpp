@@ -22,11 +22,11 @@ inline QStringList strings(std::initializer_list<const char*> items)
     return list;
 }
 
-struct Reply {
+struct RecordedReply {
     bool called = false;
     bool success = false;
     QString text;
-    DeviceCommands::ReplyFn fn()
+    ReplyFn fn()
     {
         return [this](bool ok, const QString& t) {
             called = true;
@@ -76,7 +76,7 @@ class TestDeviceCommands : public QObject {
     static QStringList runUpdate(DeviceCommands& commands, const QString& key, const QString& file)
     {
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
-        Reply reply;
+        RecordedReply reply;
         commands.ExecuteUpdateFirmware(request(key, file), reply.fn());
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!commands.updatingFirmware()
@@ -95,7 +95,7 @@ private slots:
     {
         LabFixture lab;
         DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
-        Reply reply;
+        RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         QVERIFY(reply.success);
         QCOMPARE(reply.text,
@@ -115,7 +115,7 @@ private slots:
     {
         LabFixture lab;
         DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
-        Reply reply;
+        RecordedReply reply;
         commands.RestDevice(request(m_key), reply.fn()); // before any listing the map is empty
         QCOMPARE(reply.text, QStringLiteral("RestDevice failed"));
         QVERIFY(!reply.success);
@@ -172,7 +172,7 @@ private slots:
                     &notifier, [&] { notifier.plug(); }, Qt::BlockingQueuedConnection);
         };
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
-        Reply reply;
+        RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         const QString file = lab.path(QStringLiteral("image.bin"));
         writeFile(file, makeFirmwareImage(sampleFirmwareData(length, 3)));
@@ -241,7 +241,7 @@ private slots:
             };
         }
         DeviceCommands commands(LabFixture::libraryPath(), sleeper);
-        Reply reply;
+        RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         const QString file = lab.path(QStringLiteral("image.bin"));
         if (!image.isEmpty())
@@ -270,7 +270,7 @@ private slots:
                 release.acquire();
         };
         DeviceCommands commands(LabFixture::libraryPath(), sleeper);
-        Reply reply;
+        RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
         const QString file = lab.path(QStringLiteral("image.bin"));
@@ -294,7 +294,7 @@ private slots:
                 release.acquire();
         };
         auto commands = std::make_unique<DeviceCommands>(LabFixture::libraryPath(), sleeper);
-        Reply reply;
+        RecordedReply reply;
         commands->GetDevicesList({}, reply.fn());
         const QString file = lab.path(QStringLiteral("image.bin"));
         writeFile(file, makeFirmwareImage(sampleFirmwareData(100, 5)));

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Reply {
+struct RecordedReply {
     bool success;
     QString text;
 };
@@ -47,7 +47,7 @@ class TestProfileCommands : public QObject {
         QThread thread;
         std::unique_ptr<device_data_handler> handler;
         std::unique_ptr<ProfileCommands> commands;
-        QVector<Reply> replies;
+        QVector<RecordedReply> replies;
 
         Fixture()
         {
@@ -60,7 +60,7 @@ class TestProfileCommands : public QObject {
             thread.quit();
             thread.wait();
         }
-        ProfileCommands::ReplyFn collect()
+        ReplyFn collect()
         {
             return [this](bool success, const QString& text) { replies.append({ success, text }); };
         }
@@ -184,7 +184,7 @@ private slots:
             device_data_handler handler(&thread, operations);
             QVERIFY(!handler.loadFunctionMap(QStringLiteral(":/drive/NoSuchMap")));
             ProfileCommands commands(handler, notifier);
-            QVector<Reply> replies;
+            QVector<RecordedReply> replies;
             commands.CustomButton(assignment(QStringLiteral("16"), QStringLiteral("DPI+"), QStringLiteral("MOUSE")),
                 [&replies](bool ok, const QString& text) {
                     replies.append({ ok, text });
@@ -322,24 +322,6 @@ private slots:
         QFETCH(QString, data);
         QFETCH(QString, cleaned);
         QCOMPARE(ProfileCommands::cleanLightingData(data), cleaned);
-    }
-
-    void resets()
-    {
-        Fixture f;
-        const QJsonObject device = request({ { "Version", QStringLiteral("mouse-1") } });
-        f.commands->RestDevice(device, f.collect());
-        f.commands->RestButtonData(device, f.collect());
-        f.operations.failAlways(true);
-        f.commands->RestDevice(device, f.collect());
-        f.commands->RestButtonData(device, f.collect());
-        QCOMPARE(f.replies.size(), 4);
-        QCOMPARE(f.replies.at(0).text, QStringLiteral("RestDevice success"));
-        QCOMPARE(f.replies.at(1).text, QStringLiteral("RestButtonData success"));
-        QCOMPARE(f.replies.at(2).text, QStringLiteral("RestDevice failed"));
-        QVERIFY(!f.replies.at(2).success);
-        QCOMPARE(f.replies.at(3).text, QStringLiteral("RestButtonData failed"));
-        QCOMPARE(f.operations.calls().at(1).operation, QStringLiteral("ResetButtonData"));
     }
 
     void builtInDocuments()

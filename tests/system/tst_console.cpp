@@ -1,42 +1,18 @@
 // Pipes request scripts through `tessavine --headless` and reads its JSON lines.
+#include "support/console_run.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QStringList lines;
-};
-
-Run runConsole(const QTemporaryDir& dir, const QByteArray& input)
+support::ConsoleRun runConsole(const QTemporaryDir& dir, const QStringList& requests)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), dir.path());
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(qEnvironmentVariable("TESSAVINE_BIN_DIR") + QStringLiteral("/tessavine"),
-        { QStringLiteral("--headless"), QStringLiteral("--app-dir"), dir.path() });
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    run.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return run;
-}
-
-QByteArray script(const QStringList& requests)
-{
-    return (requests.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    support::ConsoleOptions options;
+    options.appDir = dir.path();
+    return support::runConsole(options, requests);
 }
 
 } // namespace
@@ -52,8 +28,8 @@ private slots:
     void answersEventsAndUnanswered()
     {
         QTemporaryDir dir;
-        const Run run = runConsole(dir,
-            script({
+        const support::ConsoleRun run = runConsole(dir,
+            {
                 QStringLiteral("{\"FuncName\":\"goback\"}"),
                 QStringLiteral("not json"),
                 QStringLiteral(
@@ -63,7 +39,7 @@ private slots:
                 QStringLiteral("{\"FuncName\":\"noSuchCommand\"}"),
                 QStringLiteral("{\"FuncName\":\"CloseX\"}\r"),
                 QStringLiteral("MoveWindow 1,2,3"),
-            }));
+            });
         QCOMPARE(run.exitCode, 0);
         const QStringList expected {
             QStringLiteral("{\"request\":1,\"reply\":\"success\",\"code\":0,\"text\":\"goback\"}"),
@@ -84,7 +60,7 @@ private slots:
     void emptyInput()
     {
         QTemporaryDir dir;
-        const Run run = runConsole(dir, QByteArray());
+        const support::ConsoleRun run = runConsole(dir, {});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList());
     }
@@ -92,8 +68,8 @@ private slots:
     void closeAppEndsTheScript()
     {
         QTemporaryDir dir;
-        const Run run = runConsole(dir,
-            script({ QStringLiteral("{\"FuncName\":\"unknown\"}"), QStringLiteral("{\"FuncName\":\"CloseApp\"}") }));
+        const support::ConsoleRun run = runConsole(dir,
+            { QStringLiteral("{\"FuncName\":\"unknown\"}"), QStringLiteral("{\"FuncName\":\"CloseApp\"}") });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines,
             (QStringList {
@@ -114,7 +90,7 @@ private slots:
                 requests.append(QStringLiteral("MoveWindow 0,0,1160,720"));
         }
         QTemporaryDir dir;
-        const Run run = runConsole(dir, script(requests));
+        const support::ConsoleRun run = runConsole(dir, requests);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 10000);
         QVector<int> seen(10001, 0);

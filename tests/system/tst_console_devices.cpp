@@ -1,66 +1,14 @@
 // The console against a copy of the bundled lab: device commands reach the lab
 // library, and what they wrote is read back with the lab tool.
+#include "support/lab_copy.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QString binary(const QString& name)
-{
-    return qEnvironmentVariable("TESSAVINE_BIN_DIR") + QLatin1Char('/') + name;
-}
-
-class LabCopy {
-public:
-    LabCopy()
-    {
-        QDir().mkpath(dir.filePath("lab"));
-        for (const char* name : { "default-lab.json", "sample-firmware.bin" })
-            QFile::copy(binary("lab/") + QLatin1String(name), dir.filePath("lab/") + QLatin1String(name));
-    }
-    QString lab() const { return dir.filePath("lab/default-lab.json"); }
-
-    // Runs the console on requests (one per line); returns its output lines by request number.
-    QMap<int, QJsonObject> console(const QStringList& requests, QList<QJsonObject>* events = nullptr)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", dir.path());
-        process.setProcessEnvironment(env);
-        process.start(binary("tessavine"), { "--headless", "--app-dir", dir.path(), "--lab", lab() });
-        process.write((requests.join('\n') + '\n').toUtf8());
-        process.closeWriteChannel();
-        QMap<int, QJsonObject> replies;
-        if (!process.waitForFinished(120000))
-            return replies;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-            const QJsonObject object = QJsonDocument::fromJson(line).object();
-            if (object.contains("request"))
-                replies.insert(object.value("request").toInt(), object);
-            else if (events && object.contains("event"))
-                events->append(object);
-        }
-        return replies;
-    }
-
-    QString labTool(const QStringList& args)
-    {
-        QProcess process;
-        process.start(binary("tessavine-lab"), QStringList { "--lab", lab() } + args);
-        process.waitForFinished(30000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
-    QTemporaryDir dir;
-};
-
-QString request(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+using support::requestText;
 
 } // namespace
 
@@ -69,22 +17,24 @@ class TestConsoleDevices : public QObject {
 private slots:
     void commandsReachTheLab()
     {
-        LabCopy lab;
-        const QMap<int, QJsonObject> replies = lab.console({
-            request({ { "FuncName", "GetDevicesList" } }),
-            request({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
+        support::LabCopy lab;
+        QVERIFY(lab.isValid());
+        const support::ConsoleRun run = lab.console({
+            requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
                 { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
                 { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } }),
-            request({ { "FuncName", "NotifyRGBDevice" }, { "Version", "TSV-KEYBD-K200" },
+            requestText({ { "FuncName", "NotifyRGBDevice" }, { "Version", "TSV-KEYBD-K200" },
                 { "Data", "[\"ESC#FF0000\",\"F1#00FF00\"]" } }),
-            request({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-KEYBD-K200" }, { "Sn", "SN0042" } }),
-            request({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
+            requestText({ { "FuncName", "WriteDeviceSn" }, { "Version", "TSV-KEYBD-K200" }, { "Sn", "SN0042" } }),
+            requestText({ { "FuncName", "CustomButton" }, { "Version", "TSV-MOUSE-M100" }, { "Mode", "1" },
                 { "TaskIndex", "11" }, { "Task", "键盘按下(a)延迟(50)键盘弹起(A)" }, { "TaskType", "MACRO" },
                 { "PlayCount", "1" }, { "PlayDelay", "50" }, { "PlayType", "3" }, { "PointTo", "" } }),
-            request({ { "FuncName", "CustomButton" }, { "Version", "NO-SUCH-DEVICE" }, { "Mode", "1" },
+            requestText({ { "FuncName", "CustomButton" }, { "Version", "NO-SUCH-DEVICE" }, { "Mode", "1" },
                 { "TaskIndex", "16" }, { "Task", "DPI+" }, { "TaskType", "MOUSE" }, { "PlayCount", "1" },
                 { "PlayDelay", "50" }, { "PlayType", "1" }, { "PointTo", "" } }),
         });
+        const QMap<int, QJsonObject>& replies = run.replies;
         QCOMPARE(replies.size(), 6);
 
         const QJsonArray devices = QJsonDocument::fromJson(replies[1].value("text").toString().toUtf8()).array();
@@ -118,35 +68,34 @@ private slots:
     // input waits for the update, and a second console sees the new version.
     void firmwareUpdateThroughTheConsole()
     {
-        LabCopy lab;
-        const QString image = lab.dir.filePath("fw.bin");
-        const QString bad = lab.dir.filePath("bad.bin");
-        QVERIFY(QFile::copy(lab.dir.filePath("lab/sample-firmware.bin"), image));
+        support::LabCopy lab;
+        QVERIFY(lab.isValid());
+        const QString image = lab.path("fw.bin");
+        const QString bad = lab.path("bad.bin");
+        QVERIFY(QFile::copy(lab.path("lab/sample-firmware.bin"), image));
         QFile badFile(bad);
         QVERIFY(badFile.open(QIODevice::WriteOnly));
         badFile.write(QByteArray(5000, 'x'));
         badFile.close();
 
-        QList<QJsonObject> events;
-        lab.console({ request({ { "FuncName", "GetDevicesList" } }),
-                        request({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
-                            { "FilePath", bad } }) },
-            &events);
+        QList<QJsonObject> events = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+                        requestText({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
+                            { "FilePath", bad } }) })
+                                        .events;
         QVERIFY(!events.isEmpty());
         QCOMPARE(events.last().value("args").toArray(), QJsonArray { "-1" });
         QVERIFY(lab.labTool({ "show", "old-mouse" }).contains("version 10"));
 
-        events.clear();
-        lab.console({ request({ { "FuncName", "GetDevicesList" } }),
-                        request({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
-                            { "FilePath", image } }) },
-            &events);
+        events = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+                        requestText({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
+                            { "FilePath", image } }) })
+                     .events;
         QVERIFY(events.size() > 2);
         QCOMPARE(events.last().value("event").toString(), QString("RefreshUpdateState"));
         QCOMPARE(events.last().value("args").toArray(), QJsonArray { "100" });
 
-        const QMap<int, QJsonObject> after = lab.console({ request({ { "FuncName", "GetDevicesList" } }) });
-        QVERIFY(after[1].value("text").toString().contains("\"LastVersionNum\":\"11\",\"Sn\":\"M050-000042\""));
+        const support::ConsoleRun after = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }) });
+        QVERIFY(after.text(1).contains("\"LastVersionNum\":\"11\",\"Sn\":\"M050-000042\""));
     }
 };
 

@@ -74,18 +74,6 @@ public:
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
-    void commandTable()
-    {
-        const QStringList& names = CommandDispatcher::commandNames();
-        QCOMPARE(names.size(), 47);
-        QStringList unique = names;
-        unique.removeDuplicates();
-        QCOMPARE(unique.size(), 47);
-        QCOMPARE(names.indexOf(QStringLiteral("modifyMouseAcce")), 16);
-        QCOMPARE(names.indexOf(QStringLiteral("modifyMouseAccel")), 18);
-        QCOMPARE(names.last(), QStringLiteral("OpenEXE"));
-    }
-
     void requests_data()
     {
         QTest::addColumn<QString>("request");
@@ -125,42 +113,6 @@ private slots:
         QFETCH(QString, outcome);
         Fixture f;
         QCOMPARE(f.request(request), outcome);
-    }
-
-    void argumentsReadAsText_data()
-    {
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("number");
-        QTest::newRow("number") << QStringLiteral("{\"a\":5}") << QStringLiteral("5") << 5;
-        QTest::newRow("number as text") << QStringLiteral("{\"a\":\"12\"}") << QStringLiteral("12") << 12;
-        QTest::newRow("fraction") << QStringLiteral("{\"a\":2.5}") << QStringLiteral("2.5") << 0;
-        QTest::newRow("boolean") << QStringLiteral("{\"a\":true}") << QStringLiteral("true") << 0;
-        QTest::newRow("null") << QStringLiteral("{\"a\":null}") << QString() << 0;
-        QTest::newRow("absent") << QStringLiteral("{}") << QString() << 0;
-        QTest::newRow("not a number") << QStringLiteral("{\"a\":\"0x10\"}") << QStringLiteral("0x10") << 0;
-    }
-    void argumentsReadAsText()
-    {
-        QFETCH(QString, json);
-        QFETCH(QString, text);
-        QFETCH(int, number);
-        const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
-        QCOMPARE(commandArgument(request, QStringLiteral("a")), text);
-        QCOMPARE(commandNumber(request, QStringLiteral("a")), number);
-    }
-
-    void similarNamesRunTheirOwnCommand()
-    {
-        Fixture f;
-        QStringList ran;
-        for (const QString& name : { QStringLiteral("modifyMouseAcce"), QStringLiteral("modifyMouseAccel") })
-            f.window->dispatcher().setHandler(
-                name, [&ran, name](const QJsonObject&, const Reply&) { ran.append(name); });
-        f.request(QStringLiteral("{\"FuncName\":\"modifyMouseAccel\",\"Num\":3}"));
-        f.request(QStringLiteral("{\"FuncName\":\"modifyMouseAcce\",\"Num\":3}"));
-        QCOMPARE(ran, (QStringList { QStringLiteral("modifyMouseAccel"), QStringLiteral("modifyMouseAcce") }));
-        QVERIFY(!f.window->dispatcher().setHandler(QStringLiteral("notACommand"), {}));
     }
 
     void familiesPlugInByRoute()

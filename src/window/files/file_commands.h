@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 #include "window/files/page_files.h"
 #include "window/files/xpath_print.h"
 

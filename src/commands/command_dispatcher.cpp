@@ -1,4 +1,4 @@
-#include "window/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <QJsonValue>
 #include <QVariant>

@@ -1,0 +1,212 @@
+#include "window/host_events.h"
+
+#include "engine/process_message.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+using engine::BrowserPtr;
+using engine::ProcessMessage;
+
+namespace {
+
+void sendTo(const BrowserPtr& browser, const ProcessMessage& message)
+{
+    if (browser)
+        browser->sendProcessMessage(message);
+}
+
+QVariant argumentAt(const QVariantList& args, int i)
+{
+    return i < args.size() ? args.at(i) : QVariant();
+}
+
+// What each event a command family may raise does with its arguments.
+struct EventRoute {
+    QLatin1String name;
+    void (*send)(HostEvents& events, const QVariantList& args);
+};
+
+const EventRoute kRoutes[] = {
+    { QLatin1String("DevicesChanged"),
+        [](HostEvents& e, const QVariantList& a) { e.PushDevicesChanged(argumentAt(a, 0).toInt()); } },
+    { QLatin1String("OnDeviceData"),
+        [](HostEvents& e, const QVariantList& a) { e.PushDeviceData(argumentAt(a, 0).toByteArray()); } },
+    { QLatin1String("OnBrowserMsg"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushBrowserMsg(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
+        } },
+    { QLatin1String("onSwitchVirtualDevice"), [](HostEvents& e, const QVariantList&) { e.PushSwitchVirtualDevice(); } },
+    { QLatin1String("navStateChanged"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushNavState(argumentAt(a, 0).toBool(), argumentAt(a, 1).toBool());
+        } },
+    { QLatin1String("currentPropChanged"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushCurrentProp(argumentAt(a, 0).toInt(), argumentAt(a, 1).toInt());
+        } },
+    { QLatin1String("RefreshDownState"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushDownState(e.mainBrowser(), argumentAt(a, 0).toInt(), argumentAt(a, 1).toInt(),
+                argumentAt(a, 2).toString());
+        } },
+    { QLatin1String("RefreshUpdateState"),
+        [](HostEvents& e, const QVariantList& a) { e.PushUpdateState(argumentAt(a, 0).toString()); } },
+    { QLatin1String("OnRGBMusicData"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushMusicData(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
+        } },
+};
+
+} // namespace
+
+HostEvents::HostEvents(engine::BrowserClient& client, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+{
+    connect(&client, &engine::BrowserClient::loadingStateChanged, this, &HostEvents::PushNavState);
+    connect(&client, &engine::BrowserClient::downloadUpdated, this,
+        [this](const BrowserPtr& browser, qint64 total, qint64 received, const QString& path, bool completed) {
+            // Byte counts travel as 32-bit integers.
+            PushDownState(browser, int(total), int(received), path);
+            if (completed)
+                PushDownState(browser, 100, 100, path);
+        });
+}
+
+bool HostEvents::onGuiThread(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    return true;
+}
+
+engine::BrowserPtr HostEvents::mainBrowser() const
+{
+    return m_client.mainBrowser();
+}
+
+void HostEvents::PushDevicesChanged(int kind)
+{
+    if (onGuiThread([this, kind] { PushDevicesChanged(kind); }))
+        return;
+    qDebug("devicesChanged");
+    ProcessMessage message(QStringLiteral("DevicesChanged"));
+    message.setArgument(0, kind);
+    sendTo(m_client.mainBrowser(), message);
+}
+
+QString HostEvents::deviceDataText(const QByteArray& bytes)
+{
+    QStringList parts;
+    parts.reserve(bytes.size());
+    for (char byte : bytes)
+        parts.append(QString::number(quint8(byte), 16));
+    return parts.join(QLatin1Char(','));
+}
+
+void HostEvents::PushDeviceData(const QByteArray& bytes)
+{
+    if (onGuiThread([this, bytes] { PushDeviceData(bytes); }))
+        return;
+    if (bytes.isEmpty())
+        return;
+    ProcessMessage message(QStringLiteral("OnDeviceData"));
+    message.setArgument(1, deviceDataText(bytes));
+    sendTo(m_client.mainBrowser(), message);
+}
+
+void HostEvents::PushBrowserMsg(const QString& text, const QString& pageUrl)
+{
+    if (onGuiThread([this, text, pageUrl] { PushBrowserMsg(text, pageUrl); }))
+        return;
+    ProcessMessage message(QStringLiteral("OnBrowserMsg"));
+    message.setArgument(0, text);
+    // The main page is usually registered too; each browser hears the message once.
+    QList<BrowserPtr> sent;
+    if (const BrowserPtr main = m_client.mainBrowser()) {
+        sendTo(main, message);
+        sent.append(main);
+    }
+    const QMap<QString, BrowserPtr> pages = m_client.pageBrowsers();
+    for (const BrowserPtr& browser : pages) {
+        if (!sent.contains(browser)) {
+            sendTo(browser, message);
+            sent.append(browser);
+        }
+    }
+}
+
+void HostEvents::PushSwitchVirtualDevice()
+{
+    if (onGuiThread([this] { PushSwitchVirtualDevice(); }))
+        return;
+    sendTo(m_client.mainBrowser(), ProcessMessage(QStringLiteral("onSwitchVirtualDevice")));
+}
+
+void HostEvents::PushNavState(bool canGoBack, bool canGoForward)
+{
+    if (onGuiThread([this, canGoBack, canGoForward] { PushNavState(canGoBack, canGoForward); }))
+        return;
+    ProcessMessage message(QStringLiteral("navStateChanged"));
+    message.setArgument(0, canGoBack);
+    message.setArgument(1, canGoForward);
+    sendTo(m_client.mainBrowser(), message);
+}
+
+void HostEvents::PushCurrentProp(int propIndex, int proMode)
+{
+    if (onGuiThread([this, propIndex, proMode] { PushCurrentProp(propIndex, proMode); }))
+        return;
+    ProcessMessage message(QStringLiteral("currentPropChanged"));
+    message.setArgument(0, propIndex);
+    message.setArgument(1, proMode);
+    sendTo(m_client.mainBrowser(), message);
+}
+
+void HostEvents::PushDownState(const BrowserPtr& browser, int total, int received, const QString& path)
+{
+    if (onGuiThread([this, browser, total, received, path] { PushDownState(browser, total, received, path); }))
+        return;
+    ProcessMessage message(QStringLiteral("RefreshDownState"));
+    message.setArgument(0, total);
+    message.setArgument(1, received);
+    message.setArgument(2, path);
+    sendTo(browser, message);
+}
+
+void HostEvents::PushUpdateState(const QString& text)
+{
+    if (onGuiThread([this, text] { PushUpdateState(text); }))
+        return;
+    ProcessMessage message(QStringLiteral("RefreshUpdateState"));
+    message.setArgument(0, text);
+    if (engine::Listener* listener = m_client.listener())
+        sendTo(listener->queryBrowser(), message);
+}
+
+void HostEvents::PushMusicData(const QString& text, const QString& pageUrl)
+{
+    if (onGuiThread([this, text, pageUrl] { PushMusicData(text, pageUrl); }))
+        return;
+    ProcessMessage message(QStringLiteral("OnRGBMusicData"));
+    message.setArgument(0, text);
+    const QMap<QString, BrowserPtr> pages = m_client.pageBrowsers();
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        if (it.key() == pageUrl)
+            sendTo(it.value(), message);
+    }
+}
+
+bool HostEvents::send(const QString& name, const QVariantList& args)
+{
+    for (const EventRoute& route : kRoutes) {
+        if (name == route.name) {
+            if (!onGuiThread([this, name, args] { send(name, args); }))
+                route.send(*this, args);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/browser.h"
+#include "engine/browser_client.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+// The host events pages hear: each event's name, arguments and recipients. One
+// operation per event; called from another thread, an operation is re-posted to
+// the GUI thread. Engine callbacks that become events (navigation state,
+// download progress) are taken from the browser client.
+class HostEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit HostEvents(engine::BrowserClient& client, QObject* parent = nullptr);
+
+    // To the main browser, after the debug line "devicesChanged".
+    void PushDevicesChanged(int kind);
+    // To the main browser, as deviceDataText() in argument 1; nothing for no bytes.
+    void PushDeviceData(const QByteArray& bytes);
+    // To the main browser and each browser of the page registry, once each.
+    void PushBrowserMsg(const QString& text, const QString& pageUrl);
+    void PushSwitchVirtualDevice();
+    void PushNavState(bool canGoBack, bool canGoForward);
+    void PushCurrentProp(int propIndex, int proMode);
+    // To the browser that owns the download.
+    void PushDownState(const engine::BrowserPtr& browser, int total, int received, const QString& path);
+    // To the browser of the latest query.
+    void PushUpdateState(const QString& text);
+    // To every browser of the page registry whose key is pageUrl.
+    void PushMusicData(const QString& text, const QString& pageUrl);
+
+    // A command family's event by name: "OnBrowserMsg" and "OnRGBMusicData" take (text, pageUrl),
+    // "OnDeviceData" (bytes), "DevicesChanged" (kind), "navStateChanged" and "currentPropChanged" their two
+    // values, "RefreshUpdateState" (text), "RefreshDownState" (total, received, path) to the main browser.
+    // False for a name the host does not send.
+    bool send(const QString& name, const QVariantList& args);
+
+    engine::BrowserPtr mainBrowser() const;
+
+    // The text an "OnDeviceData" event carries for bytes: lower-case hexadecimal, joined by ",".
+    static QString deviceDataText(const QByteArray& bytes);
+
+private:
+    bool onGuiThread(std::function<void()> work);
+
+    engine::BrowserClient& m_client;
+};

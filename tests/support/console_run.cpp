@@ -1,0 +1,60 @@
+#include "support/console_run.h"
+
+#include <QJsonDocument>
+
+namespace support {
+
+QList<QJsonObject> ConsoleRun::eventsNamed(const QString& name) const
+{
+    QList<QJsonObject> named;
+    for (const QJsonObject& event : events) {
+        if (event.value(QStringLiteral("event")).toString() == name)
+            named.append(event);
+    }
+    return named;
+}
+
+QProcessEnvironment consoleEnvironment(const ConsoleOptions& options)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), options.tempDir.isEmpty() ? options.appDir : options.tempDir);
+    return environment;
+}
+
+QStringList consoleArguments(const ConsoleOptions& options)
+{
+    QStringList arguments { QStringLiteral("--headless"), QStringLiteral("--app-dir"), options.appDir };
+    if (!options.lab.isEmpty())
+        arguments << QStringLiteral("--lab") << options.lab;
+    return arguments + options.extraArguments;
+}
+
+ConsoleRun runConsole(const ConsoleOptions& options, const QStringList& requests)
+{
+    QByteArray input;
+    for (const QString& request : requests)
+        input += request.toUtf8() + '\n';
+    const ToolRun tool = runTool(binary(QStringLiteral("tessavine")), consoleArguments(options), input,
+        consoleEnvironment(options), options.timeoutMs);
+    ConsoleRun run;
+    run.exitCode = tool.exitCode;
+    run.err = tool.err;
+    for (const QByteArray& line : tool.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        run.lines.append(QString::fromUtf8(line));
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.contains(QStringLiteral("request")))
+            run.replies.insert(object.value(QStringLiteral("request")).toInt(), object);
+        else if (object.contains(QStringLiteral("event")))
+            run.events.append(object);
+    }
+    return run;
+}
+
+QString requestText(const QJsonObject& request)
+{
+    return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+} // namespace support
