@@ -280,6 +280,9 @@ void commandExec::keyCombination(const QString& value)
     const auto keys = [](uint key) { return key ? QVector<quint8> { quint8(key) } : QVector<quint8>(); };
     const QStringList parts = value.split(QLatin1Char(','));
     if (parts.size() >= 2) {
+        // A combination is played whole at the press; its release has nothing left to release.
+        if (m_runType == 1 && m_runPhase == 1)
+            return;
         const quint8 modifiers = modifierBit(hexValue(parts.at(0)));
         const uint key = hexValue(parts.at(1));
         out->sendKeyboard(modifiers, keys(key));

@@ -99,6 +99,11 @@ private slots:
         QTest::newRow("key up") << MacroActions { { "KeybroadUp", "04" } } << 1 << 0 << QList<QByteArray> { kb(0) };
         QTest::newRow("ctrl+c") << MacroActions { { "keyboard", "E0,06" } } << 2 << 0
                                 << QList<QByteArray> { kb(0x01, 0x06), kb(0x01), kb(0) };
+        QTest::newRow("ctrl+c is played at the press of a click")
+            << MacroActions { { "keyboard", "E0,06" } } << 1 << 0
+            << QList<QByteArray> { kb(0x01, 0x06), kb(0x01), kb(0) };
+        QTest::newRow("and not again at its release")
+            << MacroActions { { "keyboard", "E0,06" } } << 1 << 1 << QList<QByteArray> {};
         QTest::newRow("trailing comma: empty key")
             << MacroActions { { "keyboard", "06," } } << 2 << 0 << QList<QByteArray> { kb(0, 0), kb(0), kb(0) };
         QTest::newRow("click key pressed at the press")

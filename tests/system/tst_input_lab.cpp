@@ -2,11 +2,11 @@
 // request, the strokes replay once the requests have settled, and the lab's log shows every
 // report, pass-through, text and program start.
 #include "macros/vmulti_reports.h"
+#include "support/console_run.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,23 +83,15 @@ LabRun runLab(const QString& map, const QStringList& strokes)
     script.close();
     const QString logPath = dir.filePath("effects.jsonl");
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", dir.path());
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine",
-        { "--headless", "--app-dir", dir.path(), "--input", "none", "--input-source", "script:" + script.fileName(),
-            "--input-log", logPath });
-    if (!process.waitForStarted())
-        return run;
+    support::ConsoleOptions options;
+    options.appDir = dir.path();
+    options.extraArguments
+        = QStringList { "--input", "none", "--input-source", "script:" + script.fileName(), "--input-log", logPath };
     const QJsonObject refresh { { "FuncName", "RefreshVirtualDrive" }, { "VirtualStr", "<map>" + map + "</map>" } };
-    process.write(QJsonDocument(refresh).toJson(QJsonDocument::Compact) + "\n");
-    process.write("{\"FuncName\":\"GetVirtualDeviceStatus\"}\n");
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.console = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const support::ConsoleRun console
+        = support::runConsole(options, { support::requestText(refresh), "{\"FuncName\":\"GetVirtualDeviceStatus\"}" });
+    run.exitCode = console.exitCode;
+    run.console = console.lines;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return run;
@@ -227,12 +219,12 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("{\"at\":0,\"device\":1,\"code\":30,\"state\":0}\n{\"at\":5,\"device\":21}\n");
         script.close();
-        QProcess process;
-        process.start(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine",
-            { "--headless", "--app-dir", dir.path(), "--input-source", "script:" + script.fileName() });
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 2);
-        QVERIFY2(process.readAllStandardError().contains("line 2"), "the error names the line");
+        support::ConsoleOptions options;
+        options.appDir = dir.path();
+        options.extraArguments = QStringList { "--input-source", "script:" + script.fileName() };
+        const support::ConsoleRun run = support::runConsole(options, {});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("line 2"), "the error names the line");
     }
 };
 

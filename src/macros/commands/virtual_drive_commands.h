@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <QObject>
 #include <QVariantList>
