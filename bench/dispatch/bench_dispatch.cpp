@@ -3,7 +3,7 @@
 #include "engine/headless/headless_browser.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
-#include "window/widget_placement.h"
+#include "window/text_commands.h"
 #include "window/window.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@ namespace {
 const QString kRequest = QStringLiteral("{\"FuncName\":\"goback\"}");
 
 struct Host {
-    WidgetPlacement placement;
-    engine::BrowserClient client { &placement };
+    WindowTextCommands textCommands;
+    engine::BrowserClient client { &textCommands };
     engine::headless::HeadlessEngine engine { &client };
     engine::headless::HeadlessViewFactory views { &engine };
     std::unique_ptr<Window> window;

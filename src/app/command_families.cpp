@@ -1,29 +1,22 @@
 #include "app/command_families.h"
 
 #include "app/quit.h"
-#include "devices/device_library_path.h"
 #include "engine/log.h"
 #include "engine/view.h"
 #include "window/window.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), options.executableDir);
-    // Our lab library reads the lab's path from the environment at its first call.
-    exportLabPath(choice.labPath);
-
-    m_devices = std::make_unique<DeviceCommands>(choice.libraryPath, std::make_shared<ThreadSleeper>());
+    m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
     // The encoder has its own operations object; the resets go through it too.
-    m_encoderOperations = std::make_unique<DeviceFunctions>(choice.libraryPath, &m_devices->deviceMap());
+    m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
     m_devices->setResetOperations(m_encoderOperations.get());
 
     m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_encoderOperations);
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
-    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, m_notifier);
+    m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
     CommandDispatcher& dispatcher = window.dispatcher();
     DeviceCommands* devices = m_devices.get();
@@ -38,13 +31,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             view->evaluateJavaScript(script);
     });
 
-    // Hot-plug: real devices through udev, lab devices through the lab file.
-    m_udev = std::make_unique<UdevDeviceNotifier>();
-    if (m_udev->start())
-        m_devices->addNotifier(m_udev.get());
-    m_labWatcher = std::make_unique<LabFileDeviceNotifier>(choice.labPath);
-    if (m_labWatcher->start())
-        m_devices->addNotifier(m_labWatcher.get());
+    for (DeviceNotifier* notifier : options.deviceNotifiers)
+        m_devices->addNotifier(notifier);
 
     m_codeTable.load();
 
@@ -54,7 +42,7 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (engine::Log* log = options.log)
         QObject::connect(m_gameMode.get(), &GameMode::logLine, m_gameMode.get(),
             [log](const QString& line) { TESSAVINE_LOG_INFO(*log, line); });
-    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, &m_notifier);
+    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, options.notifier);
     m_virtualDrive->registerWith(dispatcher);
     QObject::connect(m_virtualDrive.get(), &VirtualDriveCommands::hostEvent, &window, &Window::onHostEvent);
     m_gameMode->start();

@@ -4,9 +4,6 @@
 #include "devices/device_functions.h"
 #include "macros/commands/virtual_drive_commands.h"
 #include "macros/game_mode.h"
-#include "platform/linux/lab_file_device_notifier.h"
-#include "platform/linux/log_notifier.h"
-#include "platform/linux/udev_device_notifier.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -19,26 +16,31 @@
 #include <memory>
 
 class Clock;
-class FileDialogs;
+class DeviceNotifier;
 class InputFilter;
 class VirtualInput;
 namespace engine {
 class Log;
 }
+class FileDialogs;
 class MouseHook;
+class Notifier;
 class ProcessLauncher;
+class Sleeper;
 class Window;
 
 // The device, profile, file and program command families with the workers they need, built
-// by the composition root and plugged into the window's dispatcher.
+// by the composition root and plugged into the window's dispatcher. The platform pieces come
+// in through Options; nothing here chooses a backend.
 class CommandFamilies {
 public:
     struct Options {
-        QString deviceLibrary; // --device-library, empty for the default choice
-        QString lab; // --lab, empty for the default choice
-        QString executableDir;
+        QString deviceLibrary; // the device library to load
         QString appFolder; // the application folder, ending in "/"
         QString tempFolder; // where the profile package is unpacked
+        std::shared_ptr<Sleeper> sleeper; // the firmware update's waits
+        Notifier* notifier = nullptr; // device write results
+        QList<DeviceNotifier*> deviceNotifiers; // arrivals and removals
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
@@ -66,10 +68,7 @@ private:
     std::unique_ptr<DeviceCommands> m_devices;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
     std::unique_ptr<device_data_handler> m_encoder;
-    LogNotifier m_notifier;
     std::unique_ptr<ProfileCommands> m_profiles;
-    std::unique_ptr<UdevDeviceNotifier> m_udev;
-    std::unique_ptr<LabFileDeviceNotifier> m_labWatcher;
     CodeTable m_codeTable;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;

@@ -6,12 +6,11 @@
 #include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/input_backends.h"
+#include "app/platform_backends.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
-#include "browser/scheme_handler.h"
-#include "browser/url_opener.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -20,12 +19,7 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
 #include "macros/lab/input_lab_log.h"
-#include "platform/linux/detached_process_launcher.h"
-#include "platform/linux/ewmh_window_finder.h"
-#include "platform/linux/qt_file_dialogs.h"
-#include "platform/linux/stub_mouse_hook.h"
-#include "platform/linux/xkb_keyboard_layout.h"
-#include "window/widget_placement.h"
+#include "window/text_commands.h"
 #include "window/window.h"
 
 #include <QDir>
@@ -108,44 +102,39 @@ int main(int argc, char** argv)
     const QString appFolder = applicationFolder(options);
     engine::Log log(appFolder + QStringLiteral("app.log"));
 
-    WidgetPlacement placement;
-    engine::BrowserClient client(&placement);
+    WindowTextCommands textCommands;
+    engine::BrowserClient client(&textCommands);
     if (!options.url.isEmpty())
         client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
-    XkbKeyboardLayout keyboard;
+    PlatformBackends backends(options, executableFolder());
 
-    browser::DesktopUrlOpener urlOpener;
-    browser::ClientHandler clientHandler(&client, appFolder, &log, &urlOpener);
-    browser::SchemeHandler schemeHandler;
+    browser::ClientHandler clientHandler(&client, appFolder, &log, &backends.urlOpener());
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
     std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
 
     WindowServices windowServices;
     windowServices.client = &client;
     windowServices.views = &views;
-    windowServices.keyboard = &keyboard;
+    windowServices.keyboard = &backends.keyboardLayout();
     windowServices.appFolder = appFolder;
     windowServices.tempFolder = QDir::tempPath();
 
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
     CommandFamilies::Options familyOptions;
-    familyOptions.deviceLibrary = options.deviceLibrary;
-    familyOptions.lab = options.lab;
-    familyOptions.executableDir = QCoreApplication::applicationDirPath();
+    familyOptions.deviceLibrary = backends.deviceLibrary();
     familyOptions.appFolder = appFolder;
     familyOptions.tempFolder = windowServices.tempFolder;
-    QtFileDialogs fileDialogs;
-    DetachedProcessLauncher launcher;
-    StubMouseHook mouseHook;
+    familyOptions.sleeper = backends.sleeper();
+    familyOptions.notifier = &backends.notifier();
     // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
-    familyOptions.dialogs = options.headless ? nullptr : &fileDialogs;
-    familyOptions.launcher = &launcher;
-    familyOptions.mouseHook = &mouseHook;
+    familyOptions.dialogs = backends.fileDialogs();
+    familyOptions.launcher = &backends.launcher();
+    familyOptions.mouseHook = &backends.mouseHook();
     InputBackends input;
-    if (QString error; !input.choose(options, &launcher, &error)) {
+    if (QString error; !input.choose(options, &backends.launcher(), &error)) {
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
         return 2;
     }
@@ -159,6 +148,7 @@ int main(int argc, char** argv)
     std::unique_ptr<CommandFamilies> families;
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
+        familyOptions.deviceNotifiers = backends.startDeviceNotifiers();
         families = std::make_unique<CommandFamilies>(*window, familyOptions);
         return window.get();
     };
@@ -171,7 +161,8 @@ int main(int argc, char** argv)
         // The input lab replays once every request has settled; the end waits for the replay and its macros.
         if (InputLabLog* lab = input.lab()) {
             console.setSettledAction([lab] { lab->startReplay(); });
-            console.addBusyCheck([lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
+            console.addBusyCheck(
+                [lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
         }
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
@@ -186,10 +177,9 @@ int main(int argc, char** argv)
         std::_Exit(exitCode);
     }
 
-    EwmhWindowFinder windowFinder;
     Application::Services services;
     services.log = &log;
-    services.windows = &windowFinder;
+    services.windows = &backends.windowFinder();
     ClientIdentity identity;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
@@ -197,7 +187,7 @@ int main(int argc, char** argv)
         engine::webengine::WebEngineSettings settings;
         settings.storageFolder = cacheFolder();
         settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
-        settings.schemeHandlers.append({ QByteArrayLiteral("tessavine"), &schemeHandler });
+        settings.hostSchemes.append(QByteArrayLiteral("tessavine"));
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();

@@ -1,18 +1,12 @@
 #include "browser/client_handler.h"
 
 #include "browser/resource_loader.h"
-#include "browser/url_opener.h"
+#include "platform/url_opener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
 namespace browser {
-
-bool DesktopUrlOpener::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
 
 ClientHandler::ClientHandler(
     engine::BrowserClient* client, const QString& appFolder, engine::Log* log, UrlOpener* opener)
@@ -120,6 +114,15 @@ bool ClientHandler::grantStorageQuota(qint64 bytes)
 void ClientHandler::queryRefused(const QUrl& url)
 {
     log(__FILE__, __LINE__, QStringLiteral("Application Error: query refused from ") + url.toString());
+}
+
+std::optional<engine::HostResource> ClientHandler::schemeRequest(const QUrl& url)
+{
+    const QString text = url.toString();
+    if (!text.contains(QLatin1String(".png")) && !text.contains(QLatin1String(".gif")))
+        return std::nullopt;
+    // Always an image type: an unknown type would turn the answer into a download.
+    return engine::HostResource { QByteArrayLiteral("image/png"), QByteArray() };
 }
 
 } // namespace browser

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "engine/browser_client.h"
+#include "engine/engine_hooks.h"
 #include "engine/log.h"
-#include "engine/webengine/engine_hooks.h"
 
 #include <QString>
 
-namespace browser {
-
 class UrlOpener;
+
+namespace browser {
 
 // The host's answers to the engine: which documents may command the host,
 // where downloads land, and what happens to pop-ups, crashes and load errors.
-class ClientHandler : public engine::webengine::EngineHooks {
+class ClientHandler : public engine::EngineHooks {
 public:
     // appFolder ends with "/"; log and opener are not owned and may be null.
     ClientHandler(engine::BrowserClient* client, const QString& appFolder, engine::Log* log, UrlOpener* opener);
@@ -26,6 +26,9 @@ public:
     void renderProcessTerminated(const engine::BrowserPtr& browser) override;
     bool grantStorageQuota(qint64 bytes) override;
     void queryRefused(const QUrl& url) override;
+    // Image names of the scheme are answered with an empty image (the scheme carries no files of its own);
+    // anything else fails.
+    std::optional<engine::HostResource> schemeRequest(const QUrl& url) override;
 
     QString lastDownloadFile() const { return m_lastDownloadFile; }
     QString downloadFolder() const { return m_appFolder + QStringLiteral("update"); }

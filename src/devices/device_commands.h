@@ -3,7 +3,7 @@
 #include "commands/command_dispatcher.h"
 #include "devices/device_functions.h"
 #include "devices/device_map.h"
-#include "devices/sleeper.h"
+#include "platform/sleeper.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "devices/device_map.h"
 #include "devices/devices_handler.h"
-#include "devices/sleeper.h"
+#include "platform/sleeper.h"
 
 #include <QObject>
 #include <QString>

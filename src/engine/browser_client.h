@@ -15,26 +15,25 @@
 
 namespace engine {
 
-// Moves and minimises top-level windows for the two window queries a page
-// makes without going through the dispatcher.
-class WindowPlacement {
+// Answers some page queries itself, as they arrive and before they are posted
+// to the listener (window commands that must not wait behind a busy queue).
+class QueryInterceptor {
 public:
-    virtual ~WindowPlacement() = default;
-    // Moves window by (dx, dy) and gives it the size width x height.
-    virtual void moveWindow(QWidget* window, int dx, int dy, int width, int height) = 0;
-    // Minimises window, or restores it when it is minimised already.
-    virtual void toggleMinimized(QWidget* window) = 0;
+    virtual ~QueryInterceptor() = default;
+    // True when the query was taken (answered, or deliberately left unanswered); topWindow is the window of the
+    // querying browser and may be null.
+    virtual bool interceptQuery(QWidget* topWindow, const QString& request, const QueryCallbackPtr& callback) = 0;
 };
 
 // The host's side of every browser, whatever the backend: the message router
 // and the query bridge, the main browser, the page registry, the latest
-// querying window and the event operations. Backends report the engine's
-// callbacks here; views become its listener. Lives on the GUI thread; event
-// operations called from other threads are re-posted there.
+// querying window. Backends report the engine's callbacks here; views become
+// its listener; callbacks that concern pages (navigation state, downloads) come
+// out as signals. Lives on the GUI thread.
 class BrowserClient : public QObject, private MessageRouter::Handler {
     Q_OBJECT
 public:
-    explicit BrowserClient(WindowPlacement* placement, QObject* parent = nullptr);
+    explicit BrowserClient(QueryInterceptor* interceptor = nullptr, QObject* parent = nullptr);
     ~BrowserClient() override;
 
     MessageRouter* router() { return &m_router; }
@@ -44,6 +43,10 @@ public:
     void onBeforeClose(const BrowserPtr& browser);
     void onLoadEnd(const BrowserPtr& browser);
     void onLoadingStateChange(const BrowserPtr& browser, bool canGoBack, bool canGoForward);
+    // A download of browser progressed (completed false), or was written in full (completed true, once, after its
+    // progress).
+    void onDownloadUpdated(
+        const BrowserPtr& browser, qint64 total, qint64 received, const QString& path, bool completed);
 
     BrowserPtr mainBrowser() const { return m_mainBrowser; }
     int mainBrowserId() const { return m_mainBrowserId; }
@@ -63,35 +66,17 @@ public:
     QString startupUrl() const { return m_startupUrl; }
     QMap<QString, BrowserPtr> pageBrowsers() const { return m_pageBrowsers; }
 
-    // Event operations: one host event each, to the recipients of its name.
-    void PushDevicesChanged(int kind);
-    void PushDeviceData(const QByteArray& bytes);
-    void PushBrowserMsg(const QString& text, const QString& pageUrl);
-    void PushSwitchVirtualDevice();
-    void PushNavState(bool canGoBack, bool canGoForward);
-    void PushCurrentProp(int propIndex, int proMode);
-    void PushDownState(const BrowserPtr& browser, int total, int received, const QString& path);
-    void PushUpdateState(const QString& text);
-    void PushMusicData(const QString& text, const QString& pageUrl);
-
-    // A command family's host event: the same operations by name. "OnBrowserMsg"
-    // and "OnRGBMusicData" take (text, pageUrl), "OnDeviceData" (bytes),
-    // "DevicesChanged" (kind), "navStateChanged" and "currentPropChanged" their two
-    // values, "RefreshUpdateState" (text), "RefreshDownState" (total, received, path)
-    // to the main browser. Returns false for a name the host does not send.
-    bool pushHostEvent(const QString& name, const QVariantList& args);
-
-    // The text an "OnDeviceData" event carries for bytes: lower-case hexadecimal, joined by ",".
-    static QString deviceDataText(const QByteArray& bytes);
+signals:
+    void loadingStateChanged(bool canGoBack, bool canGoForward);
+    void downloadUpdated(
+        const engine::BrowserPtr& browser, qint64 total, qint64 received, const QString& path, bool completed);
 
 private:
     bool onQuery(const BrowserPtr& browser, qint64 queryId, const QString& request, bool persistent,
         const QueryCallbackPtr& callback) override;
-    bool onGuiThread(std::function<void()> work);
-    void send(const BrowserPtr& browser, const ProcessMessage& message);
 
     MessageRouter m_router;
-    WindowPlacement* m_placement;
+    QueryInterceptor* m_interceptor;
     BrowserPtr m_mainBrowser;
     int m_mainBrowserId = 0;
     int m_browserCount = 0;
@@ -102,10 +87,5 @@ private:
     QString m_startupUrl;
     QMap<QString, BrowserPtr> m_pageBrowsers;
 };
-
-// Reads the numbers of a window-move query after its word and separator:
-// integers, each optionally followed by one ",". Reading stops at the first
-// text that is not a number.
-QVector<int> parseMoveNumbers(const QString& text);
 
 } // namespace engine

@@ -51,15 +51,26 @@ void MessageRouter::addHandler(Handler* handler)
 
 void MessageRouter::removeHandler(Handler* handler)
 {
+    endQueries([handler](const Pending& p) { return p.handler == handler; }, canceledResult());
+    m_handlers.removeAll(handler);
+}
+
+void MessageRouter::endQueries(const std::function<bool(const Pending&)>& match, std::optional<QueryResult> result)
+{
     QList<qint64> ids;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (it->handler == handler)
+        if (match(*it))
             ids.append(it.key());
     }
+    // Oldest first, whatever the container's order.
     std::sort(ids.begin(), ids.end());
     for (qint64 id : ids)
-        endQuery(id, true, QueryResult { false, kCanceledErrorCode, texts::canceled() });
-    m_handlers.removeAll(handler);
+        endQuery(id, true, result);
+}
+
+std::optional<QueryResult> MessageRouter::canceledResult()
+{
+    return QueryResult { false, kCanceledErrorCode, texts::canceled() };
 }
 
 MessageRouter::PageCall MessageRouter::query(
@@ -91,7 +102,7 @@ MessageRouter::PageCall MessageRouter::query(
             return call;
     }
     // Nobody took it: the page learns at once rather than waiting forever.
-    endQuery(id, false, QueryResult { false, kCanceledErrorCode, texts::canceled() });
+    endQuery(id, false, canceledResult());
     return call;
 }
 
@@ -111,38 +122,17 @@ QString MessageRouter::cancel(const BrowserPtr& browser, quint64 context, const 
 
 void MessageRouter::releaseContext(quint64 context)
 {
-    QList<qint64> ids;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (it->context == context)
-            ids.append(it.key());
-    }
-    std::sort(ids.begin(), ids.end());
-    for (qint64 id : ids)
-        endQuery(id, true, std::nullopt);
+    endQueries([context](const Pending& p) { return p.context == context; }, std::nullopt);
 }
 
 void MessageRouter::browserClosed(const BrowserPtr& browser)
 {
-    QList<qint64> ids;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (it->browser == browser)
-            ids.append(it.key());
-    }
-    std::sort(ids.begin(), ids.end());
-    for (qint64 id : ids)
-        endQuery(id, true, std::nullopt);
+    endQueries([&browser](const Pending& p) { return p.browser == browser; }, std::nullopt);
 }
 
 void MessageRouter::cancelPending(const BrowserPtr& browser)
 {
-    QList<qint64> ids;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (!browser || it->browser == browser)
-            ids.append(it.key());
-    }
-    std::sort(ids.begin(), ids.end());
-    for (qint64 id : ids)
-        endQuery(id, true, QueryResult { false, kCanceledErrorCode, texts::canceled() });
+    endQueries([&browser](const Pending& p) { return !browser || p.browser == browser; }, canceledResult());
 }
 
 int MessageRouter::awaitedCount() const

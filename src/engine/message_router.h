@@ -126,6 +126,9 @@ private:
 
     void deliver(qint64 queryId, const QueryResult& result);
     void endQuery(qint64 queryId, bool notifyHandler, std::optional<QueryResult> result);
+    // Ends every pending query that matches, oldest first, telling its handler.
+    void endQueries(const std::function<bool(const Pending&)>& match, std::optional<QueryResult> result);
+    static std::optional<QueryResult> canceledResult();
 
     Config m_config;
     QList<Handler*> m_handlers;

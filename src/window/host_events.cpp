@@ -47,8 +47,8 @@ const EventRoute kRoutes[] = {
         } },
     { QLatin1String("RefreshDownState"),
         [](HostEvents& e, const QVariantList& a) {
-            e.PushDownState(e.mainBrowser(), argumentAt(a, 0).toInt(), argumentAt(a, 1).toInt(),
-                argumentAt(a, 2).toString());
+            e.PushDownState(
+                e.mainBrowser(), argumentAt(a, 0).toInt(), argumentAt(a, 1).toInt(), argumentAt(a, 2).toString());
         } },
     { QLatin1String("RefreshUpdateState"),
         [](HostEvents& e, const QVariantList& a) { e.PushUpdateState(argumentAt(a, 0).toString()); } },
@@ -67,10 +67,12 @@ HostEvents::HostEvents(engine::BrowserClient& client, QObject* parent)
     connect(&client, &engine::BrowserClient::loadingStateChanged, this, &HostEvents::PushNavState);
     connect(&client, &engine::BrowserClient::downloadUpdated, this,
         [this](const BrowserPtr& browser, qint64 total, qint64 received, const QString& path, bool completed) {
+            // Progress comes first as its own updates; a completed download adds the final (100, 100).
             // Byte counts travel as 32-bit integers.
-            PushDownState(browser, int(total), int(received), path);
             if (completed)
                 PushDownState(browser, 100, 100, path);
+            else
+                PushDownState(browser, int(total), int(received), path);
         });
 }
 

@@ -33,6 +33,7 @@ QString Window::windowTitleText()
 Window::Window(const WindowServices& services)
     : QWidget(nullptr)
     , m_services(services)
+    , m_hostEvents(*services.client)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
@@ -103,24 +104,19 @@ void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
         && document.object().contains(QLatin1String("FuncName"));
     const QString funcName = isCommand ? commandArgument(document.object(), QStringLiteral("FuncName")) : QString();
 
-    // The two text commands match anywhere in a raw text, but a command object
-    // naming another command is that command, whatever its members contain.
-    const QString maximise = QStringLiteral("maxsizeWindow");
-    const QString restore = QStringLiteral("restoreWindow");
-    if (!isCommand || funcName == maximise || funcName == restore) {
-        QWidget* target = client()->topWindow();
-        if (text.contains(maximise)) {
-            if (target && QGuiApplication::primaryScreen()) {
-                m_savedGeometry = target->geometry();
-                target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-            }
-            return;
+    switch (geometryCommand(text, isCommand, funcName)) {
+    case GeometryCommand::Maximise:
+        if (QWidget* target = client()->topWindow(); target && QGuiApplication::primaryScreen()) {
+            m_savedGeometry = target->geometry();
+            target->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         }
-        if (text.contains(restore)) {
-            if (target)
-                target->setGeometry(m_savedGeometry);
-            return;
-        }
+        return;
+    case GeometryCommand::Restore:
+        if (QWidget* target = client()->topWindow())
+            target->setGeometry(m_savedGeometry);
+        return;
+    case GeometryCommand::None:
+        break;
     }
     if (!isCommand)
         return;
@@ -135,7 +131,7 @@ void Window::dofunc(const QString& funcname, const QJsonObject& args, engine::Qu
 
 void Window::onHostEvent(const QString& name, const QVariantList& args)
 {
-    client()->pushHostEvent(name, args);
+    m_hostEvents.send(name, args);
 }
 
 void Window::LoginWindow()
@@ -151,12 +147,12 @@ void Window::oncloseApp()
 
 void Window::onCurrentPropChanged(int propIndex, int proMode)
 {
-    client()->PushCurrentProp(propIndex, proMode);
+    m_hostEvents.PushCurrentProp(propIndex, proMode);
 }
 
 void Window::showMouseConf()
 {
-    client()->PushSwitchVirtualDevice();
+    m_hostEvents.PushSwitchVirtualDevice();
 }
 
 void Window::resizeEvent(QResizeEvent* event)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "commands/command_dispatcher.h"
 #include "engine/browser_client.h"
 #include "engine/view.h"
-#include "commands/command_dispatcher.h"
+#include "window/host_events.h"
 #include "window/pop_widget.h"
+#include "window/text_commands.h"
 
 #include <QMap>
 #include <QPointer>
@@ -38,6 +40,7 @@ public:
     CommandDispatcher& dispatcher() { return m_dispatcher; }
     engine::View* mainView() const { return m_mainView; }
     engine::BrowserClient* client() const { return m_services.client; }
+    HostEvents& hostEvents() { return m_hostEvents; }
     QString themeFolder() const;
     QString pageFolder() const;
     QMap<QString, QPointer<PopWidget>> popupViews() const { return m_popupViews; }
@@ -78,6 +81,7 @@ private:
 
     WindowServices m_services;
     CommandDispatcher m_dispatcher;
+    HostEvents m_hostEvents;
     engine::View* m_mainView = nullptr;
     QMap<QString, QPointer<PopWidget>> m_popupViews;
     QPointer<PopWidget> m_currentPopup;

@@ -33,7 +33,7 @@ void Window::registerWindowCommands()
     d.setHandler(QStringLiteral("SendMsgToMainBrowser"), [this](const QJsonObject& request, const Reply& reply) {
         if (!request.contains(QLatin1String("Url")) || !request.contains(QLatin1String("Msg")))
             return;
-        client()->PushBrowserMsg(
+        m_hostEvents.PushBrowserMsg(
             commandArgument(request, QStringLiteral("Msg")), commandArgument(request, QStringLiteral("Url")));
         reply.success(QStringLiteral("SendMsgToMainBrowser success"));
     });

@@ -1,5 +1,5 @@
 #include "app/app_options.h"
-#include "app/application.h"
+#include "app/instance_channel.h"
 #include "app/quit.h"
 #include "platform/fake/fake_window_finder.h"
 
@@ -59,7 +59,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(bool, matches);
-        QCOMPARE(Application::matchesInstanceTitle(title), matches);
+        QCOMPARE(InstanceChannel::matchesInstanceTitle(title), matches);
     }
 
     void activatesTheRunningClientsWindow()
@@ -71,10 +71,10 @@ private slots:
             { 3, 42, QStringLiteral(u"Tessavine电竞 (1)") },
             { 4, 42, QStringLiteral(u"Tessavine电竞") },
         });
-        QVERIFY(Application::activateInstanceWindow(&windows, 42));
+        QVERIFY(InstanceChannel::activateInstanceWindow(&windows, 42));
         QCOMPARE(windows.activated(), QList<quint64> { 3 });
-        QVERIFY(!Application::activateInstanceWindow(&windows, 0));
-        QVERIFY(!Application::activateInstanceWindow(&windows, 99));
+        QVERIFY(!InstanceChannel::activateInstanceWindow(&windows, 0));
+        QVERIFY(!InstanceChannel::activateInstanceWindow(&windows, 99));
         QCOMPARE(windows.activated().size(), 1);
     }
 

@@ -1,7 +1,8 @@
-#include "app/application.h"
+#include "app/instance_channel.h"
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <QtTest>
 
@@ -27,14 +28,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const TopLevelWindow& w : finder.topLevelWindows()) {
-                    if (w.pid == QCoreApplication::applicationPid() && Application::matchesInstanceTitle(w.title))
+                    if (w.pid == QCoreApplication::applicationPid() && InstanceChannel::matchesInstanceTitle(w.title))
                         found = true;
                 }
                 return found;
             }(),
             5000);
-        QVERIFY(Application::activateInstanceWindow(&finder, quint64(QCoreApplication::applicationPid())));
-        QVERIFY(!Application::activateInstanceWindow(&finder, 1));
+        QVERIFY(InstanceChannel::activateInstanceWindow(&finder, quint64(QCoreApplication::applicationPid())));
+        QVERIFY(!InstanceChannel::activateInstanceWindow(&finder, 1));
     }
 
     void keyboardLayouts()

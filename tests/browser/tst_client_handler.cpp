@@ -1,20 +1,11 @@
 #include "browser/client_handler.h"
-#include "browser/url_opener.h"
+#include "platform/fake/fake_url_opener.h"
 
 #include <QtTest>
 
 using browser::ClientHandler;
 
 namespace {
-
-struct RecordingOpener : browser::UrlOpener {
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
 
 } // namespace
 
@@ -136,7 +127,7 @@ private slots:
 
     void externalSchemes()
     {
-        RecordingOpener opener;
+        FakeUrlOpener opener;
         ClientHandler handler(nullptr, QDir::tempPath(), nullptr, &opener);
         QVERIFY(handler.externalProtocolRequested(QUrl("spotify:track:1")));
         QVERIFY(!handler.externalProtocolRequested(QUrl("mailto:someone@example.com")));

@@ -2,13 +2,13 @@
 // bridge in real documents, host events, downloads, pop-ups and the custom scheme.
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
-#include "browser/scheme_handler.h"
 #include "browser/themepack/theme_pack_writer.h"
-#include "browser/url_opener.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "platform/fake/fake_url_opener.h"
+#include "window/host_events.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -50,15 +50,6 @@ parent.postMessage(seen + "," + typeof ClientRequest, "*");
 // A 1 x 1 GIF.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
-struct RecordingOpener : browser::UrlOpener {
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
 QVariant evalJs(QWebEnginePage* page, const QString& script)
 {
     auto done = std::make_shared<bool>(false);
@@ -79,9 +70,9 @@ class TestRealBrowser : public QObject {
 private:
     QTemporaryDir m_appDir;
     std::unique_ptr<BrowserClient> m_client;
-    RecordingOpener m_opener;
+    std::unique_ptr<HostEvents> m_events;
+    FakeUrlOpener m_opener;
     std::unique_ptr<browser::ClientHandler> m_handler;
-    std::unique_ptr<browser::SchemeHandler> m_scheme;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<WebEngineView> m_view;
     QStringList m_queries;
@@ -129,11 +120,11 @@ private slots:
     {
         QVERIFY(m_appDir.isValid());
         m_client = std::make_unique<BrowserClient>(nullptr);
+        m_events = std::make_unique<HostEvents>(*m_client);
         m_handler = std::make_unique<browser::ClientHandler>(m_client.get(), m_appDir.path(), nullptr, &m_opener);
-        m_scheme = std::make_unique<browser::SchemeHandler>();
         WebEngineSettings settings;
         settings.storageFolder = m_appDir.filePath("storage");
-        settings.schemeHandlers.append({ "tessavine", m_scheme.get() });
+        settings.hostSchemes.append("tessavine");
         m_engine = std::make_unique<WebEngine>(m_client.get(), m_handler.get(), settings);
         m_view = std::make_unique<WebEngineView>(m_engine.get(), nullptr);
         connect(m_view.get(), &View::jsMessage, this, &TestRealBrowser::onQuery);
@@ -279,11 +270,11 @@ private slots:
         QVERIFY(!registry.contains("OnBrowserMsg", browserId()));
         QVERIFY(!registry.contains("navStateChanged", browserId()));
 
-        m_client->PushDevicesChanged(2);
+        m_events->PushDevicesChanged(2);
         ProcessMessage lower("onBrowserMsg");
         lower.setArgument(0, QString("x"));
         m_view->ownBrowser()->sendProcessMessage(lower);
-        m_client->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
+        m_events->PushDeviceData(QByteArray("\x00\x1a\xff", 3));
         QVERIFY(waitInPage("events.length >= 2"));
         QCOMPARE(evalJs(page(), "JSON.stringify(events)").toString(),
             QString(R"([["first","DevicesChanged",[2]],["data","OnDeviceData",[null,"0,1a,ff"]]])"));
@@ -296,7 +287,7 @@ private slots:
         evalJs(page(), "location.hash = '#part'; history.pushState({}, '', 'page.html?x=2')");
         QTRY_VERIFY_WITH_TIMEOUT(urls.count() >= 2, kLoadTimeout);
         evalJs(page(), "window.events = []");
-        m_client->PushDevicesChanged(1);
+        m_events->PushDevicesChanged(1);
         QVERIFY(waitInPage("events.length === 1"));
         QVERIFY(m_engine->registry().contains("DevicesChanged", browserId()));
     }

@@ -2,25 +2,16 @@
 // host events seen through QSignalSpy and the firmware waits faked.
 #include "devices/device_commands.h"
 #include "devices/device_library_path.h"
-#include "fake_sleeper.h"
 #include "firmware_writer.h"
 #include "lab_fixture.h"
 #include "lab_store.h"
 #include "platform/fake/fake_device_notifier.h"
+#include "platform/fake/fake_sleeper.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-// Test tables list texts as plain literals.
-inline QStringList strings(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list << QString::fromUtf8(item);
-    return list;
-}
 
 struct RecordedReply {
     bool called = false;
@@ -111,24 +102,42 @@ private slots:
         QVERIFY(commands.deviceMap().devices().isEmpty());
     }
 
+    void resetCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("listedFirst");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("labResetMode"); // the lab's reset counted, 0 for none
+        QTest::newRow("device, before any listing") << "RestDevice" << m_key << false << "RestDevice failed" << 0;
+        QTest::newRow("device") << "RestDevice" << m_key << true << "RestDevice success" << 2;
+        QTest::newRow("buttons") << "RestButtonData" << m_key << true << "RestButtonData success" << 3;
+        QTest::newRow("buttons of an unknown device") << "RestButtonData"
+                                                      << "other" << true << "RestButtonData failed" << 0;
+    }
     void resetCommands()
     {
+        QFETCH(QString, command);
+        QFETCH(QString, version);
+        QFETCH(bool, listedFirst);
+        QFETCH(QString, reply);
+        QFETCH(int, labResetMode);
         LabFixture lab;
         DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
-        RecordedReply reply;
-        commands.RestDevice(request(m_key), reply.fn()); // before any listing the map is empty
-        QCOMPARE(reply.text, QStringLiteral("RestDevice failed"));
-        QVERIFY(!reply.success);
-        commands.GetDevicesList({}, reply.fn());
-        commands.RestDevice(request(m_key), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestDevice success"));
-        QVERIFY(reply.success);
-        commands.RestButtonData(request(m_key), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestButtonData success"));
-        commands.RestButtonData(request(QStringLiteral("other")), reply.fn());
-        QCOMPARE(reply.text, QStringLiteral("RestButtonData failed"));
-        QCOMPARE(labState(lab).resets[2], 1);
-        QCOMPARE(labState(lab).resets[3], 1);
+        CommandDispatcher dispatcher;
+        commands.registerWith(dispatcher);
+        RecordedReply recorded;
+        if (listedFirst)
+            commands.GetDevicesList({}, recorded.fn());
+        QVERIFY(dispatcher.hasHandler(command));
+        if (command == QLatin1String("RestDevice"))
+            commands.RestDevice(request(version), recorded.fn());
+        else
+            commands.RestButtonData(request(version), recorded.fn());
+        QCOMPARE(recorded.text, reply);
+        QCOMPARE(recorded.success, labResetMode != 0);
+        for (int mode : { 2, 3 })
+            QCOMPARE(labState(lab).resets[mode], qint64(mode == labResetMode ? 1 : 0));
     }
 
     void deviceChangesBecomeEvents()
@@ -151,8 +160,8 @@ private slots:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<QStringList>("writes");
-        QTest::newRow("4000") << 4000 << strings({ "write 2000@0", "write 2000@2000", "write 0@4000" });
-        QTest::newRow("2500") << 2500 << strings({ "write 2000@0", "write 500@2000" });
+        QTest::newRow("4000") << 4000 << QStringList({ "write 2000@0", "write 2000@2000", "write 0@4000" });
+        QTest::newRow("2500") << 2500 << QStringList({ "write 2000@0", "write 500@2000" });
     }
 
     void updatesFirmwareInBlocks()
@@ -190,7 +199,7 @@ private slots:
             QVERIFY(event.at(0).toString() != QLatin1String("DevicesChanged"));
 
         const DeviceState s = labState(lab);
-        QCOMPARE(s.updateLog, strings({ "erase" }) + writes + strings({ "check passed", "finish" }));
+        QCOMPARE(s.updateLog, QStringList({ "erase" }) + writes + QStringList({ "check passed", "finish" }));
         QVERIFY(!s.bootLoader);
         QCOMPARE(s.firmwareLength, quint32(length));
         const QVector<int> waits = sleeper->waits();
@@ -220,7 +229,7 @@ private slots:
         QTest::newRow("no boot loader") << good << key << true << QStringList {};
         QTest::newRow("failing check value")
             << makeFirmwareImage(sampleFirmwareData(3000, 5), 0x12345678u) << key << false
-            << strings({ "erase", "write 2000@0", "write 1000@2000", "check failed", "finish refused" });
+            << QStringList({ "erase", "write 2000@0", "write 1000@2000", "check failed", "finish refused" });
     }
 
     void refusesBadUpdates()

@@ -2,8 +2,8 @@
 // reports it, the commands list it and update its firmware from an image our
 // writer made.
 #include "devices/device_commands.h"
-#include "fake_sleeper.h"
 #include "lab_fixture.h"
+#include "platform/fake/fake_sleeper.h"
 #include "platform/linux/lab_file_device_notifier.h"
 
 #include <QProcess>

@@ -7,15 +7,6 @@
 
 namespace {
 
-// Test tables list texts as plain literals.
-inline QStringList strings(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list << QString::fromUtf8(item);
-    return list;
-}
-
 struct Entry {
     QString path;
     QByteArray identity = "TSV-MOUSE-T100V11";
@@ -70,22 +61,22 @@ private slots:
         const Entry marker { QStringLiteral("\\\\?\\hid#vid_258a&pid_0001#0103F6&x") };
 
         QTest::newRow("empty") << table({}) << QStringList {};
-        QTest::newRow("two col02") << table({ mouse, other }) << strings({ "TSV-KEYBD-K200", "TSV-MOUSE-T100" });
+        QTest::newRow("two col02") << table({ mouse, other }) << QStringList({ "TSV-KEYBD-K200", "TSV-MOUSE-T100" });
         QTest::newRow("0103F6 ends the listing")
             << table({ mouse, marker, other }) << QStringList { QStringLiteral("TSV-MOUSE-T100"), marker.path };
         QTest::newRow("0103F6 wins over col02")
-            << table({ Entry { QStringLiteral("x#0103F6&col02#y") } }) << strings({ "x#0103F6&col02#y" });
+            << table({ Entry { QStringLiteral("x#0103F6&col02#y") } }) << QStringList({ "x#0103F6&col02#y" });
         QTest::newRow("same identity: one entry")
-            << table({ mouse, Entry { col02(QStringLiteral("c")) } }) << strings({ "TSV-MOUSE-T100" });
+            << table({ mouse, Entry { col02(QStringLiteral("c")) } }) << QStringList({ "TSV-MOUSE-T100" });
         QTest::newRow("excluded product without col02")
             << table({ Entry { QStringLiteral("\\\\?\\hid#vid_258a&pid_0012&mi_00&col01#x") } }) << QStringList {};
         QTest::newRow("excluded product with col02")
             << table({ Entry { col02(QStringLiteral("a"), QStringLiteral("vid_258a&pid_0012")) } })
-            << strings({ "TSV-MOUSE-T100" });
+            << QStringList({ "TSV-MOUSE-T100" });
         QTest::newRow("upper case path") << table({ Entry { col02(QStringLiteral("a")).toUpper() } }) << QStringList {};
         QTest::newRow("third kind, one greedy match")
             << table({ Entry { QStringLiteral("vid_1111&pid_2222&col01#vid_04d9&pid_b0d2&mi_00&col03") } })
-            << strings({ "11112222" });
+            << QStringList({ "11112222" });
         QTest::newRow("third kind without collection")
             << table({ Entry { QStringLiteral("vid_04d9&pid_b0d2&mi_00&col") } }) << QStringList {};
         QTest::newRow("no vendor and product") << table({ Entry { QStringLiteral("plain") } }) << QStringList {};
@@ -95,7 +86,7 @@ private slots:
             many.append(
                 Entry { col02(QString::number(i)), QByteArray("ID-") + QByteArray::number(i + 10) + "-PADDING-V11" });
         QTest::newRow("count above 20 reads 20") << table(many, 500) << QStringList {};
-        QTest::newRow("count larger than entries given") << table({ mouse }, 3) << strings({ "TSV-MOUSE-T100" });
+        QTest::newRow("count larger than entries given") << table({ mouse }, 3) << QStringList({ "TSV-MOUSE-T100" });
     }
 
     void listsDevices()

@@ -28,6 +28,22 @@ struct Page {
     }
 };
 
+// A router with a handler that keeps every query, and a page collecting the answers.
+struct Fixture {
+    MessageRouter router;
+    KeepingHandler handler;
+    Page page;
+
+    Fixture() { router.addHandler(&handler); }
+    qint64 ask(quint64 context, const QString& text)
+    {
+        return *router.query({}, context, QueryArgument::forRequest(text), page.sink()).queryId;
+    }
+};
+
+// The ways a pending query ends without its answer.
+enum class Ending { PageCancel, ContextReleased, HostCancel, HandlerRemoved };
+
 } // namespace
 
 class TestMessageRouter : public QObject {
@@ -114,100 +130,97 @@ private slots:
 
     void answersAtMostOnce()
     {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
-        router.query({}, 1, QueryArgument::forRequest(QStringLiteral("a")), page.sink());
-        QueryCallbackPtr callback = handler.callbacks.takeFirst();
+        Fixture f;
+        f.ask(1, QStringLiteral("a"));
+        QueryCallbackPtr callback = f.handler.callbacks.takeFirst();
         callback->failure(0, QStringLiteral("first"));
         callback->success(QStringLiteral("second"));
-        QCOMPARE(page.results.size(), 1);
-        QCOMPARE(page.results[0].success, false);
-        QCOMPARE(page.results[0].text, QStringLiteral("first"));
+        QCOMPARE(f.page.results.size(), 1);
+        QCOMPARE(f.page.results[0].success, false);
+        QCOMPARE(f.page.results[0].text, QStringLiteral("first"));
         QVERIFY(callback->isDone());
-        QCOMPARE(router.pendingCount(), 0);
+        QCOMPARE(f.router.pendingCount(), 0);
     }
 
     void persistentQuerySucceedsUntilItFails()
     {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
+        Fixture f;
         QueryArgument argument = QueryArgument::forRequest(QStringLiteral("p"));
         argument.members.insert(QStringLiteral("persistent"), JsType::Boolean);
         argument.persistent = true;
-        router.query({}, 1, argument, page.sink());
-        QueryCallbackPtr callback = handler.callbacks.takeFirst();
+        f.router.query({}, 1, argument, f.page.sink());
+        QueryCallbackPtr callback = f.handler.callbacks.takeFirst();
         callback->success(QStringLiteral("1"));
         callback->success(QStringLiteral("2"));
         callback->failure(0, QStringLiteral("end"));
         callback->success(QStringLiteral("late"));
-        QCOMPARE(page.results.size(), 3);
-        QCOMPARE(router.pendingCount(), 0);
+        QCOMPARE(f.page.results.size(), 3);
+        QCOMPARE(f.router.pendingCount(), 0);
     }
 
     // A released callback leaves the query pending; only a held one is awaited.
     void releasedCallbackLeavesQueryPending()
     {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
-        router.query({}, 1, QueryArgument::forRequest(QStringLiteral("a")), page.sink());
-        router.query({}, 1, QueryArgument::forRequest(QStringLiteral("b")), page.sink());
-        QCOMPARE(router.awaitedCount(), 2);
-        handler.callbacks.removeFirst();
-        QCOMPARE(router.pendingCount(), 2);
-        QCOMPARE(router.awaitedCount(), 1);
-        QVERIFY(page.results.isEmpty());
+        Fixture f;
+        f.ask(1, QStringLiteral("a"));
+        f.ask(1, QStringLiteral("b"));
+        QCOMPARE(f.router.awaitedCount(), 2);
+        f.handler.callbacks.removeFirst();
+        QCOMPARE(f.router.pendingCount(), 2);
+        QCOMPARE(f.router.awaitedCount(), 1);
+        QVERIFY(f.page.results.isEmpty());
     }
 
-    void pageCancelEndsQuerySilently()
+    // Every way a query ends unanswered: which queries end, whether the page hears -1, and that the handler is told
+    // and a late answer goes nowhere.
+    void queryEndings_data()
     {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
-        const qint64 id = *router.query({}, 7, QueryArgument::forRequest(QStringLiteral("a")), page.sink()).queryId;
-        // Another document cannot cancel it.
-        QCOMPARE(router.cancel({}, 8, CancelArgument { 1, JsType::Number, double(id) }), QString());
-        QVERIFY(router.isPending(id));
-        QCOMPARE(router.cancel({}, 7, CancelArgument { 1, JsType::Number, double(id) }), QString());
-        QVERIFY(!router.isPending(id));
-        QCOMPARE(handler.canceled, QList<qint64> { id });
-        handler.callbacks[0]->success(QStringLiteral("late"));
-        QVERIFY(page.results.isEmpty());
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("stillPending");
+        QTest::addColumn<bool>("pageHearsCancel");
+        QTest::newRow("page cancel: its own query, silently") << int(Ending::PageCancel) << 1 << false;
+        QTest::newRow("document released: its queries, silently") << int(Ending::ContextReleased) << 1 << false;
+        QTest::newRow("host cancel: every query, -1") << int(Ending::HostCancel) << 0 << true;
+        QTest::newRow("handler removed: its queries, -1") << int(Ending::HandlerRemoved) << 0 << true;
     }
-
-    void releasedContextEndsOnlyItsQueries()
+    void queryEndings()
     {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
-        router.query({}, 1, QueryArgument::forRequest(QStringLiteral("a")), page.sink());
-        const qint64 other = *router.query({}, 2, QueryArgument::forRequest(QStringLiteral("b")), page.sink()).queryId;
-        router.releaseContext(1);
-        QCOMPARE(router.pendingCount(), 1);
-        QVERIFY(router.isPending(other));
-        QVERIFY(page.results.isEmpty());
-    }
-
-    void hostCancelFailsWithMinusOne()
-    {
-        MessageRouter router;
-        KeepingHandler handler;
-        router.addHandler(&handler);
-        Page page;
-        router.query({}, 1, QueryArgument::forRequest(QStringLiteral("a")), page.sink());
-        router.cancelPending();
-        QCOMPARE(page.results.size(), 1);
-        QCOMPARE(page.results[0].code, -1);
-        QCOMPARE(page.results[0].text, QStringLiteral("The query has been canceled"));
-        handler.callbacks[0]->success(QStringLiteral("late"));
-        QCOMPARE(page.results.size(), 1);
+        QFETCH(int, ending);
+        QFETCH(int, stillPending);
+        QFETCH(bool, pageHearsCancel);
+        Fixture f;
+        const qint64 first = f.ask(7, QStringLiteral("a"));
+        const qint64 other = f.ask(8, QStringLiteral("b"));
+        switch (Ending(ending)) {
+        case Ending::PageCancel:
+            // Another document cannot cancel it.
+            QCOMPARE(f.router.cancel({}, 8, CancelArgument { 1, JsType::Number, double(first) }), QString());
+            QVERIFY(f.router.isPending(first));
+            QCOMPARE(f.router.cancel({}, 7, CancelArgument { 1, JsType::Number, double(first) }), QString());
+            break;
+        case Ending::ContextReleased:
+            f.router.releaseContext(7);
+            break;
+        case Ending::HostCancel:
+            f.router.cancelPending();
+            break;
+        case Ending::HandlerRemoved:
+            f.router.removeHandler(&f.handler);
+            break;
+        }
+        QVERIFY(!f.router.isPending(first));
+        QCOMPARE(f.router.pendingCount(), stillPending);
+        QCOMPARE(f.router.isPending(other), stillPending == 1);
+        const QList<qint64> ended = stillPending == 1 ? QList<qint64> { first } : QList<qint64> { first, other };
+        QCOMPARE(f.handler.canceled, ended);
+        QCOMPARE(f.page.results.size(), pageHearsCancel ? ended.size() : 0);
+        for (const QueryResult& result : qAsConst(f.page.results)) {
+            QCOMPARE(result.code, -1);
+            QCOMPARE(result.text, QStringLiteral("The query has been canceled"));
+        }
+        const int heard = f.page.results.size();
+        f.handler.callbacks[0]->success(QStringLiteral("late"));
+        QCOMPARE(f.page.results.size(), heard);
     }
 
     void untakenQueryIsCanceled()

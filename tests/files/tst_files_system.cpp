@@ -1,4 +1,6 @@
 // The file and update commands end to end, through the scripting console.
+#include "support/console_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -30,23 +32,14 @@ class TestFilesSystem : public QObject {
     // A console on the application folder "app", with "tmp" as the temporary folder.
     std::unique_ptr<QProcess> startConsole()
     {
-        auto console = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), path("tmp"));
-        console->setProcessEnvironment(environment);
-        console->setProcessChannelMode(QProcess::SeparateChannels);
-        console->start(bin("tessavine"), { QStringLiteral("--headless"), QStringLiteral("--app-dir"), path("app") });
-        return console;
+        support::ConsoleOptions options;
+        options.appDir = path("app");
+        options.tempDir = path("tmp");
+        return support::startConsole(options);
     }
-    // Waits for a line of output containing text; all output so far when it came, empty otherwise.
     static bool waitForOutput(QProcess& console, QByteArray& output, const QByteArray& text)
     {
-        return QTest::qWaitFor(
-            [&] {
-                output += console.readAllStandardOutput();
-                return output.contains(text);
-            },
-            20000);
+        return support::waitForOutput(console, output, text);
     }
 
     void packUpdate(const QByteArray& contents)
@@ -65,33 +58,45 @@ private slots:
         QVERIFY(QFile::copy(bin("Updater"), path("app/Updater")));
     }
 
-    void profileReadAndPageFileSaved()
+    void profileFilesAreReadFromTheTemporaryFolder()
     {
+        auto console = startConsole();
+        QVERIFY(console);
+        console->write("{\"FuncName\":\"ReadFileToStr\",\"FilePath\":\"readme.xml\",\"Xpath\":\"/Root/@Version\"}\n");
+        console->closeWriteChannel();
+        QVERIFY(console->waitForFinished(20000));
+        const QByteArray output = console->readAllStandardOutput();
+        QVERIFY2(output.contains("{\"request\":1,\"reply\":\"success\",\"code\":0,\"text\":\"\"}"), output.constData());
+    }
+
+    // A changed page file stays in memory until one of the write-back commands.
+    void writeBackTriggers_data()
+    {
+        QTest::addColumn<QByteArray>("trigger");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("savexml")
+            << QByteArray("{\"FuncName\":\"savexml\"}")
+            << QByteArray("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"save xml success\"}");
+        QTest::newRow("CloseX") << QByteArray("{\"FuncName\":\"CloseX\"}")
+                                << QByteArray(
+                                       "{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"CloseX sucess\"}");
+        QTest::newRow("CloseApp")
+            << QByteArray("{\"FuncName\":\"CloseApp\"}")
+            << QByteArray("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"modify conf sucess\"}");
+    }
+    void writeBackTriggers()
+    {
+        QFETCH(QByteArray, trigger);
+        QFETCH(QByteArray, reply);
         QVERIFY(write(path("app/p.xml"), "<old/>"));
         auto console = startConsole();
-        console->write("{\"FuncName\":\"ReadFileToStr\",\"FilePath\":\"readme.xml\",\"Xpath\":\"/Root/@Version\"}\n"
-                       "{\"FuncName\":\"ModifyFileFromStr\",\"FilePath\":\"p.xml\",\"ContentStr\":\"<new/>\"}\n");
+        QVERIFY(console);
+        console->write("{\"FuncName\":\"ModifyFileFromStr\",\"FilePath\":\"p.xml\",\"ContentStr\":\"<new/>\"}\n");
         QByteArray output;
         QVERIFY(waitForOutput(*console, output, "ModifyFileFromStr success"));
         QCOMPARE(read(path("app/p.xml")), QByteArray("<old/>"));
-        console->write("{\"FuncName\":\"savexml\"}\n");
-        console->closeWriteChannel();
-        QVERIFY(console->waitForFinished(20000));
-        output += console->readAllStandardOutput();
-        QVERIFY2(output.contains("{\"request\":1,\"reply\":\"success\",\"code\":0,\"text\":\"\"}"), output.constData());
-        QVERIFY2(output.contains("{\"request\":3,\"reply\":\"success\",\"code\":0,\"text\":\"save xml success\"}"),
-            output.constData());
-        QCOMPARE(read(path("app/p.xml")), QByteArray("<?xml version=\"1.0\"?>\n<new />\n"));
-    }
-
-    void closeXWritesBack()
-    {
-        QVERIFY(write(path("app/p.xml"), "<old/>"));
-        auto console = startConsole();
-        console->write("{\"FuncName\":\"ModifyFileFromStr\",\"FilePath\":\"p.xml\",\"ContentStr\":\"<new/>\"}\n"
-                       "{\"FuncName\":\"CloseX\"}\n");
-        QByteArray output;
-        QVERIFY(waitForOutput(*console, output, "\"request\":2"));
+        console->write(trigger + '\n');
+        QVERIFY2(waitForOutput(*console, output, reply), output.constData());
         QCOMPARE(read(path("app/p.xml")), QByteArray("<?xml version=\"1.0\"?>\n<new />\n"));
         console->closeWriteChannel();
         QVERIFY(console->waitForFinished(20000));

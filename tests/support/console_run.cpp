@@ -1,6 +1,8 @@
 #include "support/console_run.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QProcess>
 
 namespace support {
 
@@ -50,6 +52,30 @@ ConsoleRun runConsole(const ConsoleOptions& options, const QStringList& requests
             run.events.append(object);
     }
     return run;
+}
+
+std::unique_ptr<QProcess> startConsole(const ConsoleOptions& options)
+{
+    auto console = std::make_unique<QProcess>();
+    console->setProcessEnvironment(consoleEnvironment(options));
+    console->setProcessChannelMode(QProcess::SeparateChannels);
+    console->start(binary(QStringLiteral("tessavine")), consoleArguments(options));
+    if (!console->waitForStarted())
+        return nullptr;
+    return console;
+}
+
+bool waitForOutput(QProcess& console, QByteArray& output, const QByteArray& text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        output += console.readAllStandardOutput();
+        if (output.contains(text))
+            return true;
+        if (deadline.hasExpired() || console.state() == QProcess::NotRunning)
+            return false;
+        console.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+    }
 }
 
 QString requestText(const QJsonObject& request)

@@ -7,6 +7,10 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
+
 namespace support {
 
 // How to start `tessavine --headless`: the application folder, the temporary folder (TMPDIR), an optional lab and
@@ -41,6 +45,10 @@ QProcessEnvironment consoleEnvironment(const ConsoleOptions& options);
 QStringList consoleArguments(const ConsoleOptions& options);
 // Runs the console on requests, one per line, and reads its JSON lines.
 ConsoleRun runConsole(const ConsoleOptions& options, const QStringList& requests);
+// Starts a console to talk to while it runs (write requests, read lines as they come); null when it did not start.
+std::unique_ptr<QProcess> startConsole(const ConsoleOptions& options);
+// Reads a running console's output into output until it contains text; false when it did not within timeoutMs.
+bool waitForOutput(QProcess& console, QByteArray& output, const QByteArray& text, int timeoutMs = 20000);
 // A request text from a JSON object, as a page would send it.
 QString requestText(const QJsonObject& request);
 

@@ -2,7 +2,7 @@
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
 #include "platform/fake/fake_keyboard_layout.h"
-#include "window/widget_placement.h"
+#include "window/text_commands.h"
 #include "window/window.h"
 
 #include <QGuiApplication>
@@ -20,8 +20,8 @@ struct Outcome {
 };
 
 struct Fixture {
-    WidgetPlacement placement;
-    BrowserClient client { &placement };
+    WindowTextCommands textCommands;
+    BrowserClient client { &textCommands };
     HeadlessEngine engine { &client };
     HeadlessViewFactory views { &engine };
     FakeKeyboardLayout keyboard;

@@ -1,6 +1,7 @@
 #include "engine/webengine/webengine.h"
 
-#include "engine/webengine/engine_hooks.h"
+#include "engine/engine_hooks.h"
+#include "engine/webengine/host_scheme_handler.h"
 #include "engine/webengine/webengine_browser.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ WebEngine::WebEngine(BrowserClient* client, EngineHooks* hooks, const WebEngineS
     , m_hooks(hooks)
     , m_settings(settings)
     , m_profile(new QWebEngineProfile(QStringLiteral("tessavine"), this))
+    , m_schemeHandler(new HostSchemeHandler(hooks, this))
 {
     if (!m_settings.storageFolder.isEmpty()) {
         QDir().mkpath(m_settings.storageFolder);
@@ -56,8 +58,8 @@ WebEngine::WebEngine(BrowserClient* client, EngineHooks* hooks, const WebEngineS
     m_profile->setHttpUserAgent(m_settings.userAgent);
     m_profile->setHttpAcceptLanguage(
         m_settings.acceptLanguage.isEmpty() ? QLocale::system().bcp47Name() : m_settings.acceptLanguage);
-    for (const auto& scheme : qAsConst(m_settings.schemeHandlers))
-        m_profile->installUrlSchemeHandler(scheme.first, scheme.second);
+    for (const QByteArray& scheme : qAsConst(m_settings.hostSchemes))
+        m_profile->installUrlSchemeHandler(scheme, m_schemeHandler);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("tessavine-page-bridge"));
@@ -127,12 +129,12 @@ void WebEngine::startDownload(QWebEngineDownloadItem* item)
     const QString fullPath = QDir(item->downloadDirectory()).filePath(item->downloadFileName());
     connect(
         item, &QWebEngineDownloadItem::downloadProgress, this, [this, owner, fullPath](qint64 received, qint64 total) {
-            m_client->PushDownState(owner.lock(), int(total), int(received), fullPath);
+            m_client->onDownloadUpdated(owner.lock(), total, received, fullPath, false);
         });
     connect(item, &QWebEngineDownloadItem::finished, this, [this, item, owner, fullPath] {
         const bool completed = item->state() == QWebEngineDownloadItem::DownloadCompleted;
         if (completed)
-            m_client->PushDownState(owner.lock(), 100, 100, fullPath);
+            m_client->onDownloadUpdated(owner.lock(), item->totalBytes(), item->receivedBytes(), fullPath, true);
         m_hooks->downloadFinished(fullPath, completed);
     });
     item->accept();

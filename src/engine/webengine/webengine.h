@@ -13,12 +13,15 @@
 class QWebEngineDownloadItem;
 class QWebEnginePage;
 class QWebEngineProfile;
-class QWebEngineUrlSchemeHandler;
+
+namespace engine {
+class EngineHooks;
+}
 
 namespace engine::webengine {
 
-class EngineHooks;
 class WebEngineBrowser;
+class HostSchemeHandler;
 
 struct WebEngineSettings {
     QString storageFolder; // cache, cookies and page storage
@@ -26,8 +29,8 @@ struct WebEngineSettings {
     QString acceptLanguage; // empty: the system locale
     QColor background = QColor::fromRgba(0xFF222529);
     bool mouseCursorChangeDisabled = false; // pages cannot change the pointer's shape
-    // Custom schemes (registered before the application object) and their handlers, not owned.
-    QList<QPair<QByteArray, QWebEngineUrlSchemeHandler*>> schemeHandlers;
+    // Custom schemes (registered before the application object) whose requests the hooks answer.
+    QList<QByteArray> hostSchemes;
 };
 
 // The product's engine: one QtWebEngine profile with the page bridge script,
@@ -62,6 +65,7 @@ private:
     EngineHooks* m_hooks;
     WebEngineSettings m_settings;
     QWebEngineProfile* m_profile;
+    HostSchemeHandler* m_schemeHandler;
     CallbackRegistry m_registry;
     QList<std::shared_ptr<WebEngineBrowser>> m_browsers;
     int m_lastIdentifier = 0;

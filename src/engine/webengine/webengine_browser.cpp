@@ -1,7 +1,7 @@
 #include "engine/webengine/webengine_browser.h"
 
 #include "engine/callback_registry.h"
-#include "engine/webengine/engine_hooks.h"
+#include "engine/engine_hooks.h"
 #include "engine/webengine/page_bridge.h"
 #include "engine/webengine/webengine.h"
 

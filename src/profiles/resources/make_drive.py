@@ -3,11 +3,14 @@
 
 The XML files are committed; run this only after changing a table below
 (python3 make_drive.py from this folder) and commit the results with it.
+"--out DIR" writes them to DIR instead (the build's check compares the two).
 """
 import os
+import sys
 from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = HERE
 
 # name, vkCode, set-1 make code, flag, HID usage, symbolic value, code-table task
 KEYS = []
@@ -93,7 +96,7 @@ def write(name, lines, bom=False, declaration=True, lead=""):
     data = text.encode("utf-8")
     if bom:
         data = b"\xef\xbb\xbf" + data
-    with open(os.path.join(HERE, name), "wb") as f:
+    with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
 
 
@@ -405,12 +408,17 @@ NAMES = ["Define", "D2.0", "Virtual", "Keyboard", "Mouse", "Default", "DefaultEn
          "TM601", "TM602", "TM100", "TK801"]
 
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        OUT = sys.argv[2]
+        os.makedirs(OUT, exist_ok=True)
+    elif len(sys.argv) != 1:
+        sys.exit("usage: make_drive.py [--out DIR]")
     define()
     d20()
     virtual()
     defaults()
     models()
-    with open(os.path.join(HERE, "drive.qrc"), "w") as f:
+    with open(os.path.join(OUT, "drive.qrc"), "w") as f:
         f.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n  <qresource prefix="/drive">\n')
         for n in NAMES:
             f.write('    <file>%s</file>\n' % n)

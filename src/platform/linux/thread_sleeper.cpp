@@ -1,4 +1,4 @@
-#include "sleeper.h"
+#include "platform/linux/thread_sleeper.h"
 
 #include <QThread>
 

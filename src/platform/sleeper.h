@@ -8,9 +8,3 @@ public:
     // Returns after ms milliseconds (a fake may return at once and record ms).
     virtual void sleep(int ms) = 0;
 };
-
-// The real waits, on the calling thread.
-class ThreadSleeper : public Sleeper {
-public:
-    void sleep(int ms) override;
-};

@@ -2,14 +2,24 @@
 
 #include "engine/browser.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
-namespace engine::webengine {
+#include <optional>
+
+namespace engine {
+
+// A resource the host answers with itself.
+struct HostResource {
+    QByteArray mimeType;
+    QByteArray body;
+};
 
 // The host's decisions on what the engine reports: which documents may
 // command the host, where downloads go, what happens to pop-ups, crashed
-// renderers and load errors. The client handler implements it.
+// renderers, load errors and requests of the host's own scheme. The client
+// handler implements it.
 class EngineHooks {
 public:
     virtual ~EngineHooks() = default;
@@ -31,6 +41,8 @@ public:
     virtual bool grantStorageQuota(qint64 bytes) = 0;
     // A query from a document that may not command the host was refused.
     virtual void queryRefused(const QUrl& url) = 0;
+    // The answer to a request of the host's own scheme; nullopt fails the request.
+    virtual std::optional<HostResource> schemeRequest(const QUrl& url) = 0;
 };
 
-} // namespace engine::webengine
+} // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/sleeper.h"
+#include "platform/sleeper.h"
 
 #include <QMutex>
 #include <QVector>

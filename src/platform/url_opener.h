@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-namespace browser {
-
 // Opens a URL outside the client (the desktop's default browser or handler).
 class UrlOpener {
 public:
@@ -11,10 +9,3 @@ public:
     // False when nothing could open it.
     virtual bool openUrl(const QUrl& url) = 0;
 };
-
-class DesktopUrlOpener : public UrlOpener {
-public:
-    bool openUrl(const QUrl& url) override;
-};
-
-} // namespace browser

@@ -1,0 +1,56 @@
+#include "app/platform_backends.h"
+
+#include "devices/device_library_path.h"
+#include "platform/linux/desktop_url_opener.h"
+#include "platform/linux/detached_process_launcher.h"
+#include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/lab_file_device_notifier.h"
+#include "platform/linux/log_notifier.h"
+#include "platform/linux/qt_file_dialogs.h"
+#include "platform/linux/thread_sleeper.h"
+#include "platform/linux/udev_device_notifier.h"
+#include "platform/linux/xkb_keyboard_layout.h"
+#include "platform/stub_mouse_hook.h"
+
+#include <QProcessEnvironment>
+
+PlatformBackends::PlatformBackends(const AppOptions& options, const QString& executableDir)
+{
+    const DeviceLibraryChoice choice = chooseDeviceLibrary(
+        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), executableDir);
+    m_deviceLibrary = choice.libraryPath;
+    m_lab = choice.labPath;
+    // Our lab library reads the lab's path from the environment at its first call.
+    exportLabPath(m_lab);
+
+    m_notifier = std::make_unique<LogNotifier>();
+    m_sleeper = std::make_shared<ThreadSleeper>();
+    if (!options.headless)
+        m_fileDialogs = std::make_unique<QtFileDialogs>();
+    m_launcher = std::make_unique<DetachedProcessLauncher>();
+    m_mouseHook = std::make_unique<StubMouseHook>();
+    m_keyboard = std::make_unique<XkbKeyboardLayout>();
+    m_urlOpener = std::make_unique<DesktopUrlOpener>();
+    m_windowFinder = std::make_unique<EwmhWindowFinder>();
+}
+
+PlatformBackends::~PlatformBackends() = default;
+
+QList<DeviceNotifier*> PlatformBackends::startDeviceNotifiers()
+{
+    if (!m_notifiersStarted) {
+        m_notifiersStarted = true;
+        auto udev = std::make_unique<UdevDeviceNotifier>();
+        if (udev->start())
+            m_udev = std::move(udev);
+        auto labWatcher = std::make_unique<LabFileDeviceNotifier>(m_lab);
+        if (labWatcher->start())
+            m_labWatcher = std::move(labWatcher);
+    }
+    QList<DeviceNotifier*> notifiers;
+    for (const auto* owned : { &m_udev, &m_labWatcher }) {
+        if (*owned)
+            notifiers.append(owned->get());
+    }
+    return notifiers;
+}

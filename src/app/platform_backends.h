@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/app_options.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class DeviceNotifier;
+class FileDialogs;
+class KeyboardLayout;
+class MouseHook;
+class Notifier;
+class ProcessLauncher;
+class Sleeper;
+class UrlOpener;
+class WindowFinder;
+
+// The one place the client's operating-system pieces are chosen: the real
+// Linux backends, from the command line and the environment. Everything else
+// receives them as interfaces.
+class PlatformBackends {
+public:
+    // executableDir: the folder of the running executable (where the bundled device library and lab live).
+    // Needs the application object.
+    PlatformBackends(const AppOptions& options, const QString& executableDir);
+    ~PlatformBackends();
+
+    PlatformBackends(const PlatformBackends&) = delete;
+    PlatformBackends& operator=(const PlatformBackends&) = delete;
+
+    // The device library to load and the lab it simulates (exported for our lab library).
+    const QString& deviceLibrary() const { return m_deviceLibrary; }
+    const QString& lab() const { return m_lab; }
+
+    // Device arrivals and removals: real devices through udev, lab devices through the lab file. Starts them on
+    // the first call (only the client instance that shows the devices needs them); lists those that started.
+    QList<DeviceNotifier*> startDeviceNotifiers();
+    Notifier& notifier() { return *m_notifier; }
+    std::shared_ptr<Sleeper> sleeper() const { return m_sleeper; }
+    // Null in the console, which has no desktop to show a modal dialog on.
+    FileDialogs* fileDialogs() const { return m_fileDialogs.get(); }
+    ProcessLauncher& launcher() { return *m_launcher; }
+    MouseHook& mouseHook() { return *m_mouseHook; }
+    KeyboardLayout& keyboardLayout() { return *m_keyboard; }
+    UrlOpener& urlOpener() { return *m_urlOpener; }
+    WindowFinder& windowFinder() { return *m_windowFinder; }
+
+private:
+    QString m_deviceLibrary;
+    QString m_lab;
+    bool m_notifiersStarted = false;
+    std::unique_ptr<DeviceNotifier> m_udev;
+    std::unique_ptr<DeviceNotifier> m_labWatcher;
+    std::unique_ptr<Notifier> m_notifier;
+    std::shared_ptr<Sleeper> m_sleeper;
+    std::unique_ptr<FileDialogs> m_fileDialogs;
+    std::unique_ptr<ProcessLauncher> m_launcher;
+    std::unique_ptr<MouseHook> m_mouseHook;
+    std::unique_ptr<KeyboardLayout> m_keyboard;
+    std::unique_ptr<UrlOpener> m_urlOpener;
+    std::unique_ptr<WindowFinder> m_windowFinder;
+};
