@@ -14,6 +14,7 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "support/engine_setup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -190,18 +191,10 @@ Startup measureStartup(const QString& program, const QString& mode)
 // The child side: the client's engine and view, or a bare QWebEngineView, on the same page.
 int startupChild(int argc, char** argv, bool client)
 {
-    const auto bytes = writeThemePack({ { "theme/bench/page.html", kBridgePage } }, {});
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
+    support::EngineSetup setup(argc, argv, { { "theme/bench/page.html", kBridgePage } });
+    if (!setup.isValid())
         return 1;
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    const bool root = geteuid() == 0;
-    registerCustomSchemes();
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    QApplication app(setup.argc(), setup.argv());
     const QUrl url("http://app.tessavine.local/local/bench/page.html");
 
     QTemporaryDir dir;
@@ -254,19 +247,11 @@ int main(int argc, char** argv)
     if (argc > 1 && (qstrcmp(argv[1], "--start-client") == 0 || qstrcmp(argv[1], "--start-bare") == 0))
         return startupChild(argc, argv, qstrcmp(argv[1], "--start-client") == 0);
     const int roundTrips = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const auto bytes
-        = writeThemePack({ { "theme/bench/bridge.html", kBridgePage }, { "theme/bench/bare.html", kBarePage } }, {});
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
+    support::EngineSetup setup(
+        argc, argv, { { "theme/bench/bridge.html", kBridgePage }, { "theme/bench/bare.html", kBarePage } });
+    if (!setup.isValid())
         return 1;
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    const bool root = geteuid() == 0;
-    registerCustomSchemes();
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    QApplication app(setup.argc(), setup.argv());
 
     QTemporaryDir dir;
     BrowserClient client(nullptr);

@@ -1,5 +1,31 @@
 #include "app/app_options.h"
 
+namespace {
+
+// Qt's own command-line options (QGuiApplication and QApplication), with one dash or two.
+const char* const kQtValueOptions[] = { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "display", "geometry", "title", "style", "stylesheet", "session" };
+const char* const kQtFlags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync" };
+
+// The name of a Qt option ("-platform", "--platform"), or empty.
+QString qtOptionName(const QString& arg)
+{
+    if (!arg.startsWith(QLatin1Char('-')))
+        return QString();
+    return arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+}
+
+bool isQtOption(const QString& name, const char* const* begin, const char* const* end)
+{
+    for (const char* const* it = begin; it != end; ++it) {
+        if (name == QLatin1String(*it))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 AppOptions parseAppOptions(const QStringList& arguments)
 {
     AppOptions options;
@@ -22,10 +48,17 @@ AppOptions parseAppOptions(const QStringList& arguments)
         const QString& arg = arguments.at(i);
         if (arg == QLatin1String("-autostart"))
             options.autostart = true;
-        if (i == 0)
+        if (i == 0 || arg == QLatin1String("-autostart"))
             continue;
+        QString ignored;
         if (arg == QLatin1String("--headless"))
             options.headless = true;
+        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            options.help = true;
+        else if (arg == QLatin1String("--version"))
+            options.version = true;
+        else if (arg == QLatin1String("--doctor"))
+            options.doctor = true;
         else if (arg == QLatin1String("--mouse-cursor-change-disabled"))
             options.mouseCursorChangeDisabled = true;
         else if (arg.startsWith(QLatin1String("--url=")))
@@ -34,14 +67,24 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--lab"), &options.lab))
             continue;
+        else if (valueOption(i, QStringLiteral("--device-library"), &options.deviceLibrary))
+            continue;
         else if (valueOption(i, QStringLiteral("--input"), &options.input))
             continue;
         else if (valueOption(i, QStringLiteral("--input-source"), &options.inputSource))
             continue;
         else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
             continue;
+        else if (const QString name = qtOptionName(arg);
+                 isQtOption(name, std::begin(kQtValueOptions), std::end(kQtValueOptions))) {
+            if (!arg.contains(QLatin1Char('=')))
+                valueOption(i, arg, &ignored);
+        } else if (isQtOption(name, std::begin(kQtFlags), std::end(kQtFlags)))
+            continue;
+        else if (arg.startsWith(QLatin1Char('-')))
+            options.errors.append(QStringLiteral("unknown option '") + arg + QLatin1Char('\''));
         else
-            valueOption(i, QStringLiteral("--device-library"), &options.deviceLibrary);
+            options.errors.append(QStringLiteral("unexpected argument '") + arg + QLatin1Char('\''));
     }
     static const QStringList inputs { QStringLiteral("auto"), QStringLiteral("x11"), QStringLiteral("evdev"),
         QStringLiteral("none") };
@@ -50,4 +93,52 @@ AppOptions parseAppOptions(const QStringList& arguments)
     if (!options.inputSource.isEmpty() && !options.inputSource.startsWith(QLatin1String("script:")))
         options.errors.append(QStringLiteral("--input-source must be script:FILE"));
     return options;
+}
+
+QString usageText()
+{
+    // Laid out for help2man: a usage line, a description, then option lines indented by two.
+    return QStringLiteral(
+        "Usage: tessavine [OPTION]...\n"
+        "Configure USB gaming mice and keyboards: button assignments, DPI steps, lighting,\n"
+        "macros and firmware, in a desktop window that shows the device pages.\n"
+        "\n"
+        "Options:\n"
+        "  --app-dir DIR           keep page files, saved files and updates in DIR; its own\n"
+        "                          theme.pak and theme.dat are used first\n"
+        "  --lab FILE              simulate the devices of the device lab FILE\n"
+        "  --device-library PATH   reach devices through the device library PATH\n"
+        "  --headless              the scripting console: page requests on standard input,\n"
+        "                          replies and events as JSON lines on standard output\n"
+        "  --doctor                check device access, virtual input, display, tray, sound,\n"
+        "                          notifications and the device library, and say what to fix\n"
+        "  -autostart              start hidden, with only the tray icon (the desktop's\n"
+        "                          autostart entry uses it)\n"
+        "  --url=URL               the page reloaded after the page renderer crashed\n"
+        "  --mouse-cursor-change-disabled\n"
+        "                          pages cannot change the pointer's shape\n"
+        "  -h, --help              show this help and exit\n"
+        "  --version               show the version and exit\n"
+        "\n"
+        "Qt's own options (-platform NAME, -display DISPLAY, -style NAME, ...) are accepted;\n"
+        "browser engine switches go in QTWEBENGINE_CHROMIUM_FLAGS. Any other option is refused.\n"
+        "\n"
+        "Files:\n"
+        "  An installed tessavine reads its data from PREFIX/share/tessavine and keeps the\n"
+        "  user's files in $XDG_DATA_HOME/tessavine, its log in $XDG_STATE_HOME/tessavine and\n"
+        "  its cache in $XDG_CACHE_HOME/tessavine; a portable copy keeps everything in its\n"
+        "  own folder.\n"
+        "\n"
+        "Environment:\n"
+        "  TESSAVINE_LAB             the device lab when --lab is not given\n"
+        "  TESSAVINE_DEVICE_LIBRARY  the device library when --device-library is not given\n"
+        "\n"
+        "Exit status: 0 on success, 1 when the client or a --doctor check fails, 2 for a bad\n"
+        "command line.\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("tessavine " TESSAVINE_VERSION "\n"
+                          "Desktop configuration client for USB gaming mice and keyboards.\n");
 }

@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks of the client. Anything else on it (engine
-// switches, unknown options) is left for others and ignored here.
+// What the command line asks of the client. Qt's own options are accepted and left to
+// the application object; anything else unknown is an error.
 struct AppOptions {
     bool headless = false;
     bool autostart = false; // "-autostart", exactly
-    QString appDir; // --app-dir DIR; empty: the executable's folder
+    bool help = false; // -h, --help
+    bool version = false; // --version
+    bool doctor = false; // --doctor
+    QString appDir; // --app-dir DIR; empty: the layout's own application folder
     QString lab; // --lab FILE
     QString deviceLibrary; // --device-library PATH
     QString url; // engine switch "--url=URL": the page reloaded after a renderer crash
@@ -16,7 +19,12 @@ struct AppOptions {
     QString input = QStringLiteral("auto"); // --input auto|x11|evdev|none: the real input backends
     QString inputSource; // --input-source script:FILE, the input lab's strokes
     QString inputLog; // --input-log FILE, the input lab's effects
-    QStringList errors; // options missing their value
+    QStringList errors; // unknown options, stray arguments, options missing their value
 };
 
 AppOptions parseAppOptions(const QStringList& arguments);
+
+// The text of --help; the manual page tessavine(1) is made from it at build time.
+QString usageText();
+// The text of --version: "tessavine VERSION" and a line of what it is.
+QString versionText();

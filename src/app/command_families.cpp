@@ -36,7 +36,7 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     m_codeTable.load();
 
-    GameMode::Pieces game { options.virtualInput, options.inputFilter, options.clock, options.macroLauncher,
+    GameMode::Pieces game { options.virtualInput, options.inputFilter, options.macroClock, options.macroLauncher,
         [this](const QString& name) { return m_codeTable.lookupHidCode(name); } };
     m_gameMode = std::make_unique<GameMode>(game);
     if (engine::Log* log = options.log)
@@ -63,12 +63,33 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (options.launcher) {
         m_programs = std::make_unique<ProgramCommands>(*options.launcher, options.appFolder);
         m_programs->registerWith(dispatcher);
+        if (options.packageManaged)
+            m_programs->setPackageManaged(options.notifier);
         QObject::connect(m_programs.get(), &ProgramCommands::hostEvent, &window, &Window::onHostEvent);
         QObject::connect(m_programs.get(), &ProgramCommands::updaterStarted, &window, [&window] {
             setRemoveTempOnExit(true);
             // Queued: the update command returns and lets go of its request before the quit settles the page.
             QMetaObject::invokeMethod(&window, &Window::oncloseApp, Qt::QueuedConnection);
         });
+    }
+    if (options.systemProbe) {
+        m_diagnostics = std::make_unique<DiagnosticsCommands>(*options.systemProbe, options.deviceLibrary);
+        m_diagnostics->registerWith(dispatcher);
+    }
+    if (options.autostart) {
+        m_autostart = std::make_unique<AutostartCommands>(*options.autostart);
+        m_autostart->registerWith(dispatcher);
+    }
+
+    if (options.audioDecoder && options.audioOutput && options.spectrum && options.clock) {
+        m_silence = std::make_unique<NullAudioOutput>(*options.clock);
+        m_player = std::make_unique<MusicPlayer>(
+            *options.audioDecoder, *options.audioOutput, *m_silence, *options.spectrum);
+        m_player->start();
+        m_audio = std::make_unique<AudioData>(*m_player);
+        m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
+        m_musicCommands->registerWith(dispatcher);
+        QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
     }
 }
 

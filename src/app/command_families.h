@@ -1,9 +1,15 @@
 #pragma once
 
+#include "audio/audio_data.h"
+#include "audio/music_commands.h"
+#include "audio/music_player.h"
+#include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
 #include "macros/commands/virtual_drive_commands.h"
 #include "macros/game_mode.h"
+#include "doctor/diagnostics_commands.h"
+#include "install/autostart_commands.h"
 #include "profiles/code_table.h"
 #include "profiles/device_data_handler.h"
 #include "profiles/profile_commands.h"
@@ -15,9 +21,12 @@
 
 #include <memory>
 
+class AudioDecoder;
+class AudioOutput;
 class Clock;
 class DeviceNotifier;
 class InputFilter;
+class MacroClock;
 class VirtualInput;
 namespace engine {
 class Log;
@@ -27,9 +36,11 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class Spectrum;
+class SystemProbe;
 class Window;
 
-// The device, profile, file and program command families with the workers they need, built
+// The device, profile, file, program and music command families with the workers they need, built
 // by the composition root and plugged into the window's dispatcher. The platform pieces come
 // in through Options; nothing here chooses a backend.
 class CommandFamilies {
@@ -44,11 +55,20 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
-        // Game mode: the virtual device, the key filter, macro program starts and time.
+        const SystemProbe* systemProbe = nullptr;
+        const AutostartEntry* autostart = nullptr;
+        bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
+        // when the sound output cannot be had.
+        AudioDecoder* audioDecoder = nullptr;
+        AudioOutput* audioOutput = nullptr;
+        Spectrum* spectrum = nullptr;
+        Clock* clock = nullptr;
+        // Game mode: the virtual device, the key filter, macro program starts and macro time.
         VirtualInput* virtualInput = nullptr;
         InputFilter* inputFilter = nullptr;
         ProcessLauncher* macroLauncher = nullptr;
-        Clock* clock = nullptr;
+        MacroClock* macroClock = nullptr;
         engine::Log* log = nullptr;
     };
 
@@ -73,6 +93,12 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<DiagnosticsCommands> m_diagnostics;
+    std::unique_ptr<AutostartCommands> m_autostart;
+    std::unique_ptr<NullAudioOutput> m_silence;
+    std::unique_ptr<MusicPlayer> m_player;
+    std::unique_ptr<AudioData> m_audio;
+    std::unique_ptr<MusicCommands> m_musicCommands;
     std::unique_ptr<GameMode> m_gameMode;
     std::unique_ptr<VirtualDriveCommands> m_virtualDrive;
 };

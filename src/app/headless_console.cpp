@@ -35,15 +35,20 @@ HeadlessConsole::HeadlessConsole(engine::headless::HeadlessEngine* engine, std::
 
 void HeadlessConsole::registerCallbacks(engine::headless::HeadlessBrowser* browser)
 {
+    // Every page's events: the main page's as ever, any other page's (a view opened by "OpenView", the music
+    // page) with the page's address.
     const auto main = m_engine->mainBrowser();
-    if (!main || main.get() != browser)
-        return;
+    const bool isMain = main && main.get() == browser;
     for (const QString& name : engine::CallbackRegistry::eventNames()) {
-        browser->setMessageCallback(name, [this](const QString& event, const QJsonArray& args) -> std::optional<bool> {
-            writeLine(QByteArrayLiteral("{\"event\":") + jsonString(event) + QByteArrayLiteral(",\"args\":")
-                + QJsonDocument(args).toJson(QJsonDocument::Compact) + '}');
-            return std::nullopt;
-        });
+        browser->setMessageCallback(
+            name, [this, browser, isMain](const QString& event, const QJsonArray& args) -> std::optional<bool> {
+                QByteArray line = QByteArrayLiteral("{\"event\":") + jsonString(event);
+                if (!isMain)
+                    line += QByteArrayLiteral(",\"page\":") + jsonString(browser->url());
+                writeLine(line + QByteArrayLiteral(",\"args\":") + QJsonDocument(args).toJson(QJsonDocument::Compact)
+                    + '}');
+                return std::nullopt;
+            });
     }
 }
 

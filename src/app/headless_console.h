@@ -15,7 +15,7 @@ class HeadlessEngine;
 } // namespace engine::headless
 
 // The scripting console: plays the main page. Each input line is one request
-// text sent through "ClientRequest"; answers and the host's events to the main
+// text sent through "ClientRequest"; answers and the host's events to every
 // page come out as JSON lines. At the end of input, once nothing on the host
 // side still holds an unanswered request (or the settle time ran out), every
 // unanswered request is reported as "none" and finished(0) is emitted.

@@ -4,10 +4,10 @@
 #include "macros/lab/input_lab_log.h"
 #include "macros/lab/lab_virtual_input.h"
 #include "macros/lab/script_input_filter.h"
-#include "platform/linux/steady_clock.h"
+#include "platform/linux/steady_macro_clock.h"
 
 InputBackends::InputBackends()
-    : m_clock(std::make_unique<SteadyClock>())
+    : m_clock(std::make_unique<SteadyMacroClock>())
 {
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 struct AppOptions;
-class Clock;
+class MacroClock;
 class InputFilter;
 class InputLabLog;
 class ProcessLauncher;
@@ -24,14 +24,14 @@ public:
     VirtualInput* virtualInput() const { return m_virtualInput; }
     InputFilter* filter() const { return m_filter; }
     ProcessLauncher* macroLauncher() const { return m_macroLauncher; }
-    Clock* clock() const { return m_clock.get(); }
+    MacroClock* clock() const { return m_clock.get(); }
     // The lab's log when a lab option is given, else null.
     InputLabLog* lab() const { return m_lab.get(); }
     // Which real backend --input picked: "x11", "evdev" or "none".
     QString realBackend() const { return m_real; }
 
 private:
-    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<MacroClock> m_clock;
     std::unique_ptr<InputLabLog> m_lab;
     std::unique_ptr<VirtualInput> m_ownedVirtualInput;
     std::unique_ptr<InputFilter> m_ownedFilter;

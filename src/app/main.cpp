@@ -6,11 +6,14 @@
 #include "app/command_families.h"
 #include "app/headless_console.h"
 #include "app/input_backends.h"
+#include "app/paths.h"
 #include "app/platform_backends.h"
 #include "app/quit.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
+#include "devices/device_library_path.h"
+#include "doctor/doctor.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -19,6 +22,8 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
 #include "macros/lab/input_lab_log.h"
+#include "install/autostart_entry.h"
+#include "platform/system_probe.h"
 #include "window/text_commands.h"
 #include "window/window.h"
 
@@ -33,21 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString applicationFolder(const AppOptions& options)
-{
-    const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
-    QString folder = QFileInfo(dir).absoluteFilePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-// The folder of the executable, known before the application object exists.
-QString executableFolder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
 
 void firstShow(QWidget* window, bool autostart)
 {
@@ -73,8 +63,30 @@ int main(int argc, char** argv)
     const AppOptions options = parseAppOptions(arguments);
     for (const QString& error : options.errors)
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
-    if (!options.errors.isEmpty())
+    if (!options.errors.isEmpty()) {
+        std::fprintf(stderr, "Try 'tessavine --help' for more information.\n");
         return 2;
+    }
+    if (options.help || options.version) {
+        std::fputs(qPrintable(options.help ? usageText() : versionText()), stdout);
+        return 0;
+    }
+    const Paths paths = currentPaths(options.appDir);
+    if (options.doctor) {
+        QCoreApplication doctor(argc, argv); // the session bus wants an application object
+        const QVector<Diagnosis> findings = diagnose(*PlatformBackends::makeSystemProbe(),
+            chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
+                paths.deviceLibrary(), paths.defaultLab())
+                .libraryPath);
+        std::fputs(qPrintable(formatReport(findings)), stdout);
+        return blocksUse(findings) ? 1 : 0;
+    }
+    if (QString error; !createFolders(paths, &error)) {
+        std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (QString error; !prepareDefaultLab(paths, &error))
+        std::fprintf(stderr, "tessavine: no copy of the bundled device lab: %s\n", qPrintable(error));
     // The console needs no screen; it runs the same widgets off-screen.
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -87,8 +99,8 @@ int main(int argc, char** argv)
     if (!options.headless) {
         const bool root = geteuid() == 0;
         auto pack = std::make_shared<ThemePack>();
-        if (!pack->load(executableFolder() + QStringLiteral("/theme.pak")))
-            std::fprintf(stderr, "tessavine: no usable theme.pak next to the executable\n");
+        if (!pack->load(paths.pagePack()))
+            std::fprintf(stderr, "tessavine: no usable page pack %s\n", qPrintable(paths.pagePack()));
         pageServer = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
         if (!pageServer->start())
             std::fprintf(stderr, "tessavine: the page server could not listen on 127.0.0.1\n");
@@ -99,8 +111,8 @@ int main(int argc, char** argv)
     }
 
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
-    const QString appFolder = applicationFolder(options);
-    engine::Log log(appFolder + QStringLiteral("app.log"));
+    const QString appFolder = paths.appFolder;
+    engine::Log log(paths.logFile());
 
     WindowTextCommands textCommands;
     engine::BrowserClient client(&textCommands);
@@ -108,7 +120,7 @@ int main(int argc, char** argv)
         client.setStartupUrl(options.url);
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
-    PlatformBackends backends(options, executableFolder());
+    PlatformBackends backends(options, paths);
 
     browser::ClientHandler clientHandler(&client, appFolder, &log, &backends.urlOpener());
     std::unique_ptr<engine::webengine::WebEngine> webEngine;
@@ -119,7 +131,8 @@ int main(int argc, char** argv)
     windowServices.views = &views;
     windowServices.keyboard = &backends.keyboardLayout();
     windowServices.appFolder = appFolder;
-    windowServices.tempFolder = QDir::tempPath();
+    windowServices.tempFolder = paths.tempFolder;
+    windowServices.profilePackage = paths.profilePackage();
 
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
@@ -141,8 +154,16 @@ int main(int argc, char** argv)
     familyOptions.virtualInput = input.virtualInput();
     familyOptions.inputFilter = input.filter();
     familyOptions.macroLauncher = input.macroLauncher();
-    familyOptions.clock = input.clock();
+    familyOptions.macroClock = input.clock();
     familyOptions.log = &log;
+    familyOptions.audioDecoder = &backends.audioDecoder();
+    familyOptions.audioOutput = &backends.audioOutput();
+    familyOptions.spectrum = &backends.spectrum();
+    familyOptions.clock = &backends.clock();
+    familyOptions.systemProbe = &backends.systemProbe();
+    const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
+    familyOptions.autostart = &autostartEntry;
+    familyOptions.packageManaged = paths.installed();
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -161,8 +182,7 @@ int main(int argc, char** argv)
         // The input lab replays once every request has settled; the end waits for the replay and its macros.
         if (InputLabLog* lab = input.lab()) {
             console.setSettledAction([lab] { lab->startReplay(); });
-            console.addBusyCheck(
-                [lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
+            console.addBusyCheck([lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
         }
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
@@ -185,7 +205,7 @@ int main(int argc, char** argv)
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
         engine::webengine::WebEngineSettings settings;
-        settings.storageFolder = cacheFolder();
+        settings.storageFolder = paths.cacheFolder;
         settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
         settings.hostSchemes.append(QByteArrayLiteral("tessavine"));
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
@@ -207,6 +227,6 @@ int main(int argc, char** argv)
     families.reset();
     window.reset();
     if (removeTempOnExit())
-        removeDirRecursively(cacheFolder());
+        removeDirRecursively(paths.cacheFolder);
     return exitCode;
 }

@@ -1,12 +1,19 @@
 #include "app/platform_backends.h"
 
 #include "devices/device_library_path.h"
+#include "platform/fallback_audio_decoder.h"
+#include "platform/linux/audio/fftw_spectrum.h"
+#include "platform/linux/audio/mpg123_audio_decoder.h"
+#include "platform/linux/audio/pulse_audio_output.h"
+#include "platform/linux/audio/sndfile_audio_decoder.h"
 #include "platform/linux/desktop_url_opener.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/lab_file_device_notifier.h"
+#include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
 #include "platform/linux/qt_file_dialogs.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/linux/thread_sleeper.h"
 #include "platform/linux/udev_device_notifier.h"
 #include "platform/linux/xkb_keyboard_layout.h"
@@ -14,10 +21,10 @@
 
 #include <QProcessEnvironment>
 
-PlatformBackends::PlatformBackends(const AppOptions& options, const QString& executableDir)
+PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths)
 {
-    const DeviceLibraryChoice choice = chooseDeviceLibrary(
-        options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(), executableDir);
+    const DeviceLibraryChoice choice = chooseDeviceLibrary(options.deviceLibrary, options.lab,
+        QProcessEnvironment::systemEnvironment(), paths.deviceLibrary(), paths.defaultLab());
     m_deviceLibrary = choice.libraryPath;
     m_lab = choice.labPath;
     // Our lab library reads the lab's path from the environment at its first call.
@@ -32,6 +39,18 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const QString& exe
     m_keyboard = std::make_unique<XkbKeyboardLayout>();
     m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_windowFinder = std::make_unique<EwmhWindowFinder>();
+    m_sndfile = std::make_unique<SndfileAudioDecoder>();
+    m_mpg123 = std::make_unique<Mpg123AudioDecoder>();
+    m_audioDecoder = std::make_unique<FallbackAudioDecoder>(QVector<AudioDecoder*> { m_sndfile.get(), m_mpg123.get() });
+    m_audioOutput = std::make_unique<PulseAudioOutput>();
+    m_spectrum = std::make_unique<FftwSpectrum>();
+    m_clock = std::make_unique<SteadyClock>();
+    m_systemProbe = makeSystemProbe();
+}
+
+std::unique_ptr<SystemProbe> PlatformBackends::makeSystemProbe()
+{
+    return std::make_unique<LinuxSystemProbe>();
 }
 
 PlatformBackends::~PlatformBackends() = default;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/paths.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+class AudioDecoder;
+class AudioOutput;
+class Clock;
 class DeviceNotifier;
 class FileDialogs;
 class KeyboardLayout;
@@ -14,6 +18,8 @@ class MouseHook;
 class Notifier;
 class ProcessLauncher;
 class Sleeper;
+class Spectrum;
+class SystemProbe;
 class UrlOpener;
 class WindowFinder;
 
@@ -22,9 +28,8 @@ class WindowFinder;
 // receives them as interfaces.
 class PlatformBackends {
 public:
-    // executableDir: the folder of the running executable (where the bundled device library and lab live).
-    // Needs the application object.
-    PlatformBackends(const AppOptions& options, const QString& executableDir);
+    // paths: where the installation's device library and default lab are. Needs the application object.
+    PlatformBackends(const AppOptions& options, const Paths& paths);
     ~PlatformBackends();
 
     PlatformBackends(const PlatformBackends&) = delete;
@@ -46,6 +51,15 @@ public:
     KeyboardLayout& keyboardLayout() { return *m_keyboard; }
     UrlOpener& urlOpener() { return *m_urlOpener; }
     WindowFinder& windowFinder() { return *m_windowFinder; }
+    SystemProbe& systemProbe() { return *m_systemProbe; }
+
+    // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
+    static std::unique_ptr<SystemProbe> makeSystemProbe();
+    // The music player's: libsndfile, then libmpg123 for MP3; PulseAudio; FFTW; the steady clock.
+    AudioDecoder& audioDecoder() { return *m_audioDecoder; }
+    AudioOutput& audioOutput() { return *m_audioOutput; }
+    Spectrum& spectrum() { return *m_spectrum; }
+    Clock& clock() { return *m_clock; }
 
 private:
     QString m_deviceLibrary;
@@ -61,4 +75,11 @@ private:
     std::unique_ptr<KeyboardLayout> m_keyboard;
     std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WindowFinder> m_windowFinder;
+    std::unique_ptr<SystemProbe> m_systemProbe;
+    std::unique_ptr<AudioDecoder> m_sndfile;
+    std::unique_ptr<AudioDecoder> m_mpg123;
+    std::unique_ptr<AudioDecoder> m_audioDecoder;
+    std::unique_ptr<AudioOutput> m_audioOutput;
+    std::unique_ptr<Spectrum> m_spectrum;
+    std::unique_ptr<Clock> m_clock;
 };

@@ -33,11 +33,6 @@ bool removeTempOnExit()
     return g_removeTempOnExit;
 }
 
-QString cacheFolder()
-{
-    return QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/tessavine"));
-}
-
 bool removeDirRecursively(const QString& path)
 {
     if (path.isEmpty())

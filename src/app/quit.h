@@ -12,9 +12,6 @@ bool quitRequested();
 void setRemoveTempOnExit(bool remove);
 bool removeTempOnExit();
 
-// The engine cache folder: the temporary folder + "/tessavine", native separators.
-QString cacheFolder();
-
 // Deletes a folder tree. Empty path: false; a folder that does not exist: true.
 // Entries are listed without hidden ones, so a hidden file keeps its folder
 // (and the result is false). The folder's parents are left alone.

@@ -88,6 +88,9 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("LoadCommand"),
         QStringLiteral("UnPackFile"),
         QStringLiteral("OpenEXE"),
+        // Commands of our own, after the original table.
+        QStringLiteral("GetDiagnostics"),
+        QStringLiteral("StartWithDesktop"),
     };
     return names;
 }

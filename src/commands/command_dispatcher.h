@@ -49,7 +49,7 @@ public:
 
     CommandDispatcher();
 
-    // The 47 command names, in matching order.
+    // The command names in matching order: the 47 of the original table, then our own.
     static const QStringList& commandNames();
 
     // Sets the handler of a command of the table; false for a name not in it.

@@ -1,23 +1,22 @@
 #include "device_library_path.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 DeviceLibraryChoice chooseDeviceLibrary(const QString& libraryOption, const QString& labOption,
-    const QProcessEnvironment& environment, const QString& executableDir)
+    const QProcessEnvironment& environment, const QString& defaultLibrary, const QString& defaultLab)
 {
     DeviceLibraryChoice choice;
     choice.libraryPath = libraryOption;
     if (choice.libraryPath.isEmpty())
         choice.libraryPath = environment.value(QStringLiteral("TESSAVINE_DEVICE_LIBRARY"));
     if (choice.libraryPath.isEmpty())
-        choice.libraryPath = QDir(executableDir).filePath(QStringLiteral("libUsbInterface.so"));
+        choice.libraryPath = defaultLibrary;
     choice.labPath = labOption;
     if (choice.labPath.isEmpty())
         choice.labPath = environment.value(QStringLiteral("TESSAVINE_LAB"));
     if (choice.labPath.isEmpty())
-        choice.labPath = QDir(executableDir).filePath(QStringLiteral("lab/default-lab.json"));
+        choice.labPath = defaultLab;
     // The library and the lab watcher may run with another working folder.
     choice.labPath = QFileInfo(choice.labPath).absoluteFilePath();
     return choice;

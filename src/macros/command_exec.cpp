@@ -2,7 +2,7 @@
 
 #include "macros/jitter_delay.h"
 #include "macros/shortcut_program.h"
-#include "platform/clock.h"
+#include "platform/macro_clock.h"
 #include "platform/process_launcher.h"
 
 #include <QStandardPaths>
@@ -47,7 +47,7 @@ bool isClickKind(const MacroActions& actions)
 
 } // namespace
 
-commandExec::commandExec(Clock* clock, ProcessLauncher* launcher, QObject* parent)
+commandExec::commandExec(MacroClock* clock, ProcessLauncher* launcher, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_launcher(launcher)

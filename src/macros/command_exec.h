@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-class Clock;
+class MacroClock;
 class ProcessLauncher;
 
 // Plays software macros on its own thread: one task (the actions of one remapped input with
@@ -22,7 +22,7 @@ public:
     // not spin a core.
     static constexpr int MinimumRunPeriodMs = 10;
 
-    commandExec(Clock* clock, ProcessLauncher* launcher, QObject* parent = nullptr);
+    commandExec(MacroClock* clock, ProcessLauncher* launcher, QObject* parent = nullptr);
     ~commandExec() override;
 
     // Any thread: hands over the next task and stops the running one. A release (phase 1) of
@@ -59,7 +59,7 @@ private:
     bool pauseAfterRun(double runStart);
     pvmulti_client client() const;
 
-    Clock* m_clock;
+    MacroClock* m_clock;
     ProcessLauncher* m_launcher;
 
     mutable QMutex m_mutex;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class Clock;
+class MacroClock;
 class DEVICE_FILTER;
 class InputFilter;
 class ProcessLauncher;
@@ -24,7 +24,7 @@ public:
     struct Pieces {
         VirtualInput* virtualInput = nullptr; // none: never connected
         InputFilter* filter = nullptr; // none: no filter runs
-        Clock* clock = nullptr;
+        MacroClock* clock = nullptr;
         ProcessLauncher* launcher = nullptr;
         HidCodeLookup lookup;
     };

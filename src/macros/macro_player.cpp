@@ -4,7 +4,7 @@
 
 #include <QThread>
 
-MacroPlayer::MacroPlayer(VirtualInputClient* client, Clock* clock, ProcessLauncher* launcher, QObject* parent)
+MacroPlayer::MacroPlayer(VirtualInputClient* client, MacroClock* clock, ProcessLauncher* launcher, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_clock(clock)

@@ -6,7 +6,7 @@
 #include <QMutex>
 #include <QObject>
 
-class Clock;
+class MacroClock;
 class commandExec;
 class ProcessLauncher;
 class QThread;
@@ -16,7 +16,7 @@ class QThread;
 class MacroPlayer : public QObject, public GameModeTarget {
     Q_OBJECT
 public:
-    MacroPlayer(VirtualInputClient* client, Clock* clock, ProcessLauncher* launcher, QObject* parent = nullptr);
+    MacroPlayer(VirtualInputClient* client, MacroClock* clock, ProcessLauncher* launcher, QObject* parent = nullptr);
     // Ends the executor's loop, waits for its thread and releases everything.
     ~MacroPlayer() override;
     // Ends the executor's loop and waits for its thread; true when there was one.
@@ -40,7 +40,7 @@ public slots:
 
 private:
     VirtualInputClient* m_client;
-    Clock* m_clock;
+    MacroClock* m_clock;
     ProcessLauncher* m_launcher;
     mutable QMutex m_mutex;
     commandExec* m_exec = nullptr;

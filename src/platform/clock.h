@@ -1,18 +1,13 @@
 #pragma once
 
-#include <atomic>
+#include <QtGlobal>
 
-// Time for macro playing: a steady clock, the time of day, and waits that a stop can cut short.
+// Monotonic time and waiting on it, so real-time pacing runs instantly and deterministically in tests.
 class Clock {
 public:
-    virtual ~Clock();
-    // Milliseconds on a steady clock from an arbitrary origin.
-    virtual double nowMs() = 0;
-    // The local time of day in milliseconds since midnight.
-    virtual int timeOfDayMs() = 0;
-    // Blocks until nowMs() reaches deadlineMs, or until cancel is true and wake() was called
-    // after it was set; true when the deadline was reached.
-    virtual bool sleepUntil(double deadlineMs, const std::atomic<bool>& cancel) = 0;
-    // Any thread: makes sleeping callers look at their cancel flag again.
-    virtual void wake() = 0;
+    virtual ~Clock() = default;
+    // Microseconds since a fixed start; never goes back.
+    virtual qint64 nowUs() const = 0;
+    // Returns once nowUs() has reached us (at once when it has already).
+    virtual void sleepUntilUs(qint64 us) = 0;
 };

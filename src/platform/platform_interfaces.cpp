@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/macro_clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/input_filter.h"
 #include "platform/keyboard_layout.h"
@@ -15,7 +15,7 @@ ProcessLauncher::~ProcessLauncher() = default;
 MouseHook::~MouseHook() = default;
 VirtualInput::~VirtualInput() = default;
 InputFilter::~InputFilter() = default;
-Clock::~Clock() = default;
+MacroClock::~MacroClock() = default;
 
 bool InputStroke::operator==(const InputStroke& other) const
 {

@@ -16,6 +16,16 @@ void sendTo(const BrowserPtr& browser, const ProcessMessage& message)
         browser->sendProcessMessage(message);
 }
 
+// A message whose arguments are values in order from index 0.
+ProcessMessage message(const QString& name, std::initializer_list<engine::Value> values)
+{
+    ProcessMessage result(name);
+    int index = 0;
+    for (const engine::Value& value : values)
+        result.setArgument(index++, value);
+    return result;
+}
+
 QVariant argumentAt(const QVariantList& args, int i)
 {
     return i < args.size() ? args.at(i) : QVariant();
@@ -94,9 +104,7 @@ void HostEvents::PushDevicesChanged(int kind)
     if (onGuiThread([this, kind] { PushDevicesChanged(kind); }))
         return;
     qDebug("devicesChanged");
-    ProcessMessage message(QStringLiteral("DevicesChanged"));
-    message.setArgument(0, kind);
-    sendTo(m_client.mainBrowser(), message);
+    sendTo(m_client.mainBrowser(), message(QStringLiteral("DevicesChanged"), { kind }));
 }
 
 QString HostEvents::deviceDataText(const QByteArray& bytes)
@@ -123,18 +131,17 @@ void HostEvents::PushBrowserMsg(const QString& text, const QString& pageUrl)
 {
     if (onGuiThread([this, text, pageUrl] { PushBrowserMsg(text, pageUrl); }))
         return;
-    ProcessMessage message(QStringLiteral("OnBrowserMsg"));
-    message.setArgument(0, text);
+    const ProcessMessage browserMsg = message(QStringLiteral("OnBrowserMsg"), { text });
     // The main page is usually registered too; each browser hears the message once.
     QList<BrowserPtr> sent;
     if (const BrowserPtr main = m_client.mainBrowser()) {
-        sendTo(main, message);
+        sendTo(main, browserMsg);
         sent.append(main);
     }
     const QMap<QString, BrowserPtr> pages = m_client.pageBrowsers();
     for (const BrowserPtr& browser : pages) {
         if (!sent.contains(browser)) {
-            sendTo(browser, message);
+            sendTo(browser, browserMsg);
             sent.append(browser);
         }
     }
@@ -151,53 +158,40 @@ void HostEvents::PushNavState(bool canGoBack, bool canGoForward)
 {
     if (onGuiThread([this, canGoBack, canGoForward] { PushNavState(canGoBack, canGoForward); }))
         return;
-    ProcessMessage message(QStringLiteral("navStateChanged"));
-    message.setArgument(0, canGoBack);
-    message.setArgument(1, canGoForward);
-    sendTo(m_client.mainBrowser(), message);
+    sendTo(m_client.mainBrowser(), message(QStringLiteral("navStateChanged"), { canGoBack, canGoForward }));
 }
 
 void HostEvents::PushCurrentProp(int propIndex, int proMode)
 {
     if (onGuiThread([this, propIndex, proMode] { PushCurrentProp(propIndex, proMode); }))
         return;
-    ProcessMessage message(QStringLiteral("currentPropChanged"));
-    message.setArgument(0, propIndex);
-    message.setArgument(1, proMode);
-    sendTo(m_client.mainBrowser(), message);
+    sendTo(m_client.mainBrowser(), message(QStringLiteral("currentPropChanged"), { propIndex, proMode }));
 }
 
 void HostEvents::PushDownState(const BrowserPtr& browser, int total, int received, const QString& path)
 {
     if (onGuiThread([this, browser, total, received, path] { PushDownState(browser, total, received, path); }))
         return;
-    ProcessMessage message(QStringLiteral("RefreshDownState"));
-    message.setArgument(0, total);
-    message.setArgument(1, received);
-    message.setArgument(2, path);
-    sendTo(browser, message);
+    sendTo(browser, message(QStringLiteral("RefreshDownState"), { total, received, path }));
 }
 
 void HostEvents::PushUpdateState(const QString& text)
 {
     if (onGuiThread([this, text] { PushUpdateState(text); }))
         return;
-    ProcessMessage message(QStringLiteral("RefreshUpdateState"));
-    message.setArgument(0, text);
     if (engine::Listener* listener = m_client.listener())
-        sendTo(listener->queryBrowser(), message);
+        sendTo(listener->queryBrowser(), message(QStringLiteral("RefreshUpdateState"), { text }));
 }
 
 void HostEvents::PushMusicData(const QString& text, const QString& pageUrl)
 {
     if (onGuiThread([this, text, pageUrl] { PushMusicData(text, pageUrl); }))
         return;
-    ProcessMessage message(QStringLiteral("OnRGBMusicData"));
-    message.setArgument(0, text);
+    const ProcessMessage musicData = message(QStringLiteral("OnRGBMusicData"), { text });
     const QMap<QString, BrowserPtr> pages = m_client.pageBrowsers();
     for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
         if (it.key() == pageUrl)
-            sendTo(it.value(), message);
+            sendTo(it.value(), musicData);
     }
 }
 

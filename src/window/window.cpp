@@ -89,7 +89,8 @@ void Window::unpackProfiles()
         return;
     package::ExtractOptions options;
     options.variant = package::Variant::Theme;
-    options.source = m_services.appFolder + QStringLiteral("theme.dat");
+    options.source = m_services.profilePackage.isEmpty() ? m_services.appFolder + QStringLiteral("theme.dat")
+                                                         : m_services.profilePackage;
     options.targetBase = QDir::toNativeSeparators(m_services.tempFolder);
     const package::ExtractResult result = package::extract(options);
     if (!result.ok)

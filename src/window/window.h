@@ -22,6 +22,7 @@ struct WindowServices {
     KeyboardLayout* keyboard = nullptr;
     QString appFolder; // the application folder, ending in "/"
     QString tempFolder; // where the profile package is unpacked; empty: not unpacked
+    QString profilePackage; // the profile package "theme.dat"; empty: the application folder's
 };
 
 // The client's one main window: the main view, the pop-up views, and the page

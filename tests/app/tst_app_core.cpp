@@ -23,13 +23,22 @@ private slots:
                                  << true << false << QStringLiteral("/a") << QStringLiteral("/l.json") << 0;
         QTest::newRow("autostart") << QStringList { exe, QStringLiteral("-autostart") } << false << true << QString()
                                    << QString() << 0;
+        // Not the switch, and like every unknown option refused.
         QTest::newRow("upper-case autostart")
-            << QStringList { exe, QStringLiteral("-AUTOSTART") } << false << false << QString() << QString() << 0;
+            << QStringList { exe, QStringLiteral("-AUTOSTART") } << false << false << QString() << QString() << 1;
         QTest::newRow("engine switches pass")
             << QStringList { exe, QStringLiteral("--url=http://x/"), QStringLiteral("--mouse-cursor-change-disabled") }
             << false << false << QString() << QString() << 0;
         QTest::newRow("value missing") << QStringList { exe, QStringLiteral("--lab") } << false << false << QString()
                                        << QString() << 1;
+        QTest::newRow("unknown option") << QStringList { exe, QStringLiteral("--frobnicate") } << false << false
+                                        << QString() << QString() << 1;
+        QTest::newRow("stray argument") << QStringList { exe, QStringLiteral("file.txt") } << false << false
+                                        << QString() << QString() << 1;
+        QTest::newRow("Qt's options pass, with their values")
+            << QStringList { exe, QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
+                   QStringLiteral("-reverse"), QStringLiteral("-display"), QStringLiteral(":1") }
+            << false << false << QString() << QString() << 0;
     }
     void options()
     {
@@ -40,6 +49,39 @@ private slots:
         QTEST(options.appDir, "appDir");
         QTEST(options.lab, "lab");
         QTEST(int(options.errors.size()), "errors");
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
+        QTest::addColumn<bool>("doctor");
+        QTest::newRow("--help") << QStringList { "tessavine", "--help" } << true << false << false;
+        QTest::newRow("-h") << QStringList { "tessavine", "-h" } << true << false << false;
+        QTest::newRow("--version") << QStringList { "tessavine", "--version" } << false << true << false;
+        QTest::newRow("--doctor") << QStringList { "tessavine", "--doctor" } << false << false << true;
+        QTest::newRow("the program's own name is no request") << QStringList { "--help" } << false << false << false;
+    }
+    void requests()
+    {
+        QFETCH(QStringList, arguments);
+        const AppOptions options = parseAppOptions(arguments);
+        QTEST(options.help, "help");
+        QTEST(options.version, "version");
+        QTEST(options.doctor, "doctor");
+        QVERIFY(options.errors.isEmpty());
+    }
+
+    // Every option the parser takes is in the help text (the manual page is made from it).
+    void helpNamesEveryOption()
+    {
+        const QString help = usageText();
+        for (const char* option : { "--app-dir DIR", "--lab FILE", "--device-library PATH", "--headless", "--doctor",
+                 "-autostart", "--url=URL", "--mouse-cursor-change-disabled", "--help", "--version" })
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+        QVERIFY(help.startsWith(QLatin1String("Usage: tessavine")));
+        QVERIFY(versionText().startsWith(QLatin1String("tessavine ")));
     }
 
     void instanceTitles_data()

@@ -7,6 +7,7 @@
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
 #include "platform/fake/fake_keyboard_layout.h"
+#include "support/engine_setup.h"
 #include "window/window.h"
 
 #include <QScreen>
@@ -77,8 +78,7 @@ private slots:
 
         // And it painted: the dark background, and the light title text in the header.
         const auto painted = [&window] {
-            const QImage shot
-                = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage shot = support::screenshot(&window);
             return shot.width() >= 600 && isBackground(shot.pixel(shot.width() - 20, shot.height() / 2))
                 && brightPixels(shot, QRect(20, 10, 300, 50)) > 20;
         };
@@ -93,20 +93,12 @@ int main(int argc, char** argv)
         return 77;
     }
     const auto files = collectThemePackFiles(TESSAVINE_PAGES_DIR, "theme.pak");
-    const auto bytes = files ? writeThemePack(*files, {}) : std::nullopt;
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak")) {
-        std::fprintf(stderr, "cannot pack the bundled pages\n");
+    support::EngineSetup setup(argc, argv, files.value_or(QVector<ThemePackFile> {}));
+    if (!files || !setup.isValid()) {
+        std::fprintf(stderr, "cannot pack and serve the bundled pages\n");
         return 1;
     }
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    const bool root = geteuid() == 0;
-    registerCustomSchemes();
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    QApplication app(setup.argc(), setup.argv());
     TestFirstPage test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
 #include "platform/fake/fake_url_opener.h"
+#include "support/engine_setup.h"
 #include "window/host_events.h"
 
 #include <QWebEnginePage>
@@ -21,6 +22,8 @@ using namespace engine;
 using namespace engine::webengine;
 
 namespace {
+
+using support::evalJs;
 
 constexpr int kLoadTimeout = 30000;
 int g_pagePort = 0;
@@ -49,19 +52,6 @@ parent.postMessage(seen + "," + typeof ClientRequest, "*");
 
 // A 1 x 1 GIF.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
-
-QVariant evalJs(QWebEnginePage* page, const QString& script)
-{
-    auto done = std::make_shared<bool>(false);
-    auto result = std::make_shared<QVariant>();
-    page->runJavaScript(script, [done, result](const QVariant& value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, kLoadTimeout))
-        return QStringLiteral("<script timed out>");
-    return *result;
-}
 
 } // namespace
 
@@ -296,7 +286,8 @@ private slots:
     {
         registerDevicesChanged();
         QVERIFY(load("http://app.tessavine.local/local/test/second.html"));
-        QVERIFY(!m_engine->registry().contains("DevicesChanged", browserId()));
+        // Released when the new document's bridge comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->registry().contains("DevicesChanged", browserId()), kLoadTimeout);
         QVERIFY(!m_engine->registry().contains("OnDeviceData", browserId()));
         QCOMPARE(evalJs(page(), "document.body.textContent").toString(), QString("second"));
         QVERIFY(load(kPage));
@@ -404,23 +395,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SKIP: the real browser needs an X display (run under xvfb-run -a)\n");
         return 77;
     }
-    const auto bytes = writeThemePack(
+    support::EngineSetup setup(argc, argv,
         { { "theme/test/page.html", kPageHtml }, { "theme/test/page.js", "window.scriptLoaded = true;" },
             { "theme/test/img/pic one.gif", kGif }, { "theme/test/second.html", "<body>second</body>" },
-            { "theme/test/frame.html", kFrameHtml } },
-        {});
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
+            { "theme/test/frame.html", kFrameHtml } });
+    if (!setup.isValid())
         return 1;
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    g_pagePort = server.port();
-    const bool root = geteuid() == 0;
-    registerCustomSchemes();
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    g_pagePort = setup.port();
+    QApplication app(setup.argc(), setup.argv());
     TestRealBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

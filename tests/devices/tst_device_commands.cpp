@@ -353,7 +353,8 @@ private slots:
         if (!environmentLibrary.isEmpty())
             environment.insert(QStringLiteral("TESSAVINE_DEVICE_LIBRARY"), environmentLibrary);
         const DeviceLibraryChoice choice
-            = chooseDeviceLibrary(libraryOption, labOption, environment, QStringLiteral("/app"));
+            = chooseDeviceLibrary(libraryOption, labOption, environment, QStringLiteral("/app/libUsbInterface.so"),
+                QStringLiteral("/app/lab/default-lab.json"));
         QCOMPARE(choice.libraryPath, library);
         QCOMPARE(choice.labPath, labPath);
     }

@@ -1,5 +1,6 @@
 // Programs, addresses, page packages and the client update, with a recording launcher.
 #include "files_fixture.h"
+#include "platform/fake/fake_notifier.h"
 #include "platform/fake/fake_process_launcher.h"
 #include "window/files/base_path.h"
 #include "window/files/program_commands.h"
@@ -179,6 +180,28 @@ private slots:
         QCOMPARE(sent, progress);
         QCOMPARE(started.size(), 0);
         QVERIFY(replies.answers.isEmpty());
+    }
+
+    // Files of the package manager's are never replaced: nothing is unpacked or started, the user is told.
+    void packageManagedClientIsNotUpdated()
+    {
+        QVERIFY(FilesFixture::write(m_fx->path("app/update/client.pkg"),
+            FilesFixture::package({ { QStringLiteral("bin/tessavine"), QByteArray("new") } })));
+        FakeNotifier notifier;
+        m_commands->setPackageManaged(&notifier);
+        QSignalSpy events(m_commands.get(), &ProgramCommands::hostEvent);
+        QSignalSpy started(m_commands.get(), &ProgramCommands::updaterStarted);
+        Replies replies;
+        m_commands->ExecuteUpdateClient(
+            QJsonObject { { QStringLiteral("FilePath"), QStringLiteral("client.pkg") } }, replies.fn());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().at(1).toList(), QVariantList { QStringLiteral("-1") });
+        QCOMPARE(started.size(), 0);
+        QVERIFY(m_launcher.started().isEmpty());
+        QVERIFY(!QFileInfo::exists(m_fx->path("app/update/bin/tessavine")));
+        QVERIFY(replies.answers.isEmpty());
+        QCOMPARE(notifier.messages().size(), 1);
+        QVERIFY(notifier.messages().first().contains(QLatin1String("package manager")));
     }
 
     void updatePackageOutsideTheUpdateFolderIsRefused()

@@ -1,7 +1,7 @@
 #include "macros/command_exec.h"
 #include "macros/jitter_delay.h"
 #include "macros/vmulti_reports.h"
-#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_macro_clock.h"
 #include "platform/fake/fake_process_launcher.h"
 #include "platform/fake/fake_virtual_input.h"
 
@@ -74,7 +74,7 @@ public:
         return hex;
     }
 
-    FakeClock clock;
+    FakeMacroClock clock;
     FakeVirtualInput device;
     FakeProcessLauncher launcher;
     VirtualInputClient client;

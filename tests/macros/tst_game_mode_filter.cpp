@@ -3,7 +3,7 @@
 #include "macros/macro_player.h"
 #include "macros/virtual_map.h"
 #include "macros/vmulti_reports.h"
-#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_macro_clock.h"
 #include "platform/fake/fake_input_filter.h"
 #include "platform/fake/fake_virtual_input.h"
 
@@ -154,7 +154,7 @@ private slots:
     {
         FakeInputFilter input;
         FakeVirtualInput device;
-        FakeClock clock;
+        FakeMacroClock clock;
         VirtualInputClient client(&device);
         QVERIFY(client.connectClient());
         MacroPlayer player(&client, &clock, nullptr);

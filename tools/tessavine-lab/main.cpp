@@ -1,4 +1,5 @@
 // Controls a device lab: plug and unplug devices, look at what the client wrote.
+#include "app/paths.h"
 #include "lab_commands.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,8 @@ const char* const Usage = "usage: tessavine-lab [--lab FILE] COMMAND\n"
                           "  frame ID                  frame count and the last lighting frame\n"
                           "  show ID                   state: version, properties, resets, firmware update log\n"
                           "  check                     validate the lab file\n"
-                          "The lab is --lab FILE, else $TESSAVINE_LAB, else lab/default-lab.json beside the program.\n";
+                          "The lab is --lab FILE, else $TESSAVINE_LAB, else the client's default lab: lab/default-lab.json\n"
+                          "beside the program, or the installed client's copy of it in its state folder.\n";
 
 } // namespace
 
@@ -27,10 +29,15 @@ int main(int argc, char** argv)
         labPath = args.at(labOption + 1);
         args.erase(args.begin() + labOption, args.begin() + labOption + 2);
     }
-    if (labPath.isEmpty())
-        labPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lab/default-lab.json"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (labPath.isEmpty()) {
+        // The same lab the client simulates when none is named, copied out of a read-only installation.
+        const Paths paths = currentPaths(QString());
+        labPath = paths.defaultLab();
+        if (QString error; !prepareDefaultLab(paths, &error))
+            err << "tessavine-lab: " << error << "\n";
+    }
     if (args.isEmpty() || args.first() == QLatin1String("--help")) {
         err << Usage;
         return args.isEmpty() ? 1 : 0;

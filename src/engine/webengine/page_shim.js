@@ -94,7 +94,48 @@
         callbacks[message.name].call(undefined, message.name, message.args);
     }
 
-    new QWebChannel(transport, function (channel) {
+    // The transport belongs to the page and outlives its documents, so replies
+    // meant for the document before this one can still arrive here. Each
+    // document numbers its channel messages from a base of its own and drops
+    // every reply outside its range (and every signal before its channel is
+    // up), so such a reply never reaches a wrong callback or a missing one.
+    var RESPONSE = 10;
+    var ID_SPAN = 0x100000;
+    var idBase = (1 + Math.floor(Math.random() * 0x3FFFFFFF)) * ID_SPAN;
+    var channelUp = false;
+    var ownTransport = {
+        send: function (text) {
+            var message = JSON.parse(text);
+            if (typeof message.id === "number")
+                message.id += idBase;
+            transport.send(JSON.stringify(message));
+        },
+        onmessage: null
+    };
+    var channel = null;
+    transport.onmessage = function (event) {
+        var message;
+        try {
+            message = typeof event.data === "string" ? JSON.parse(event.data) : event.data;
+        } catch (e) {
+            return;
+        }
+        if (!message || !ownTransport.onmessage)
+            return;
+        if (message.type === RESPONSE) {
+            var id = message.id - idBase;
+            if (typeof message.id !== "number" || !(id >= 0 && id < ID_SPAN) || !channel
+                || !Object.prototype.hasOwnProperty.call(channel.execCallbacks, id))
+                return;
+            message.id = id;
+        } else if (!channelUp) {
+            return;
+        }
+        ownTransport.onmessage({ data: message });
+    };
+
+    channel = new QWebChannel(ownTransport, function (channel) {
+        channelUp = true;
         bridge = channel.objects.tessavineBridge;
         bridge.hostMessage.connect(function (to, text) {
             if (to !== token)
@@ -110,6 +151,8 @@
                 setTimeout(function () { throw e; });
             }
         });
+        // Tells the host a new document is here: the documents before it are gone.
+        bridge.post(token, JSON.stringify({ op: "hello" }));
         var waiting = queue;
         queue = [];
         for (var i = 0; i < waiting.length; ++i)

@@ -140,7 +140,8 @@ void WebEngineBrowser::attach()
         auto self = weak.lock();
         if (!self || self->m_closed)
             return;
-        self->releaseDocuments();
+        // The documents stay until a new one says hello: a load may end as a
+        // download (or fail) and leave the current document in place.
         self->m_engine->client()->onLoadingStateChange(self, self->canGoBack(), self->canGoForward());
     });
     QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [weak](bool ok) {
@@ -268,8 +269,12 @@ void WebEngineBrowser::onPageMessage(const QString& token, const QString& json)
     const bool trusted = m_engine->hooks()->mayCommandHost(m_page->url());
 
     auto it = m_documents.find(token);
-    if (it == m_documents.end())
+    if (it == m_documents.end()) {
+        // The bridge runs in the main frame only, so a new token is a new
+        // document of the page, and its messages come after its predecessors'.
+        releaseDocuments();
         it = m_documents.insert(token, Document { m_engine->newContext(), {} });
+    }
     Document& document = *it;
 
     if (op == QLatin1String("query")) {

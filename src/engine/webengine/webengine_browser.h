@@ -25,16 +25,25 @@ class WebEnginePage : public QWebEnginePage {
 public:
     WebEnginePage(WebEngine* engine, QObject* parent = nullptr);
 
+signals:
+    // Every console line of the page's documents, uncaught script errors included (level ErrorMessageLevel).
+    void consoleMessage(int level, const QString& message, int line, const QString& source);
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override
+    {
+        emit consoleMessage(int(level), message, line, source);
+    }
 
 private:
     WebEngine* m_engine;
 };
 
 // One browser on the web engine. Each document of its page gets a context of
-// its own; a new main-frame load releases the old documents' queries and event
+// its own; the first message of a new document (its "hello") releases the old documents' queries and event
 // callbacks. Only documents the hooks trust may query the host or register callbacks.
 class WebEngineBrowser : public Browser, public Frame, public std::enable_shared_from_this<WebEngineBrowser> {
 public:

@@ -1,48 +1,10 @@
 #include "platform/fake/fake_clock.h"
 
-double FakeClock::nowMs()
+void FakeClock::sleepUntilUs(qint64 us)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_now;
-}
-
-int FakeClock::timeOfDayMs()
-{
-    QMutexLocker lock(&m_mutex);
-    return m_timeOfDay;
-}
-
-bool FakeClock::sleepUntil(double deadlineMs, const std::atomic<bool>& cancel)
-{
-    double length = 0;
-    {
-        QMutexLocker lock(&m_mutex);
-        length = deadlineMs > m_now ? deadlineMs - m_now : 0;
-        m_sleeps.append(length);
+    const qint64 now = m_now;
+    if (us > now) {
+        m_slept += us - now;
+        m_now = us;
     }
-    if (onSleep)
-        onSleep(length);
-    if (cancel)
-        return false;
-    advance(length);
-    return true;
-}
-
-void FakeClock::advance(double ms)
-{
-    QMutexLocker lock(&m_mutex);
-    m_now += ms;
-    m_timeOfDay = int((m_timeOfDay + qint64(ms)) % (24 * 3600 * 1000));
-}
-
-void FakeClock::setTimeOfDayMs(int ms)
-{
-    QMutexLocker lock(&m_mutex);
-    m_timeOfDay = ms;
-}
-
-QVector<double> FakeClock::sleeps() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_sleeps;
 }

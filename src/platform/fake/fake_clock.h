@@ -2,31 +2,19 @@
 
 #include "platform/clock.h"
 
-#include <QMutex>
-#include <QVector>
+#include <atomic>
 
-#include <functional>
-
-// Time that moves only when someone sleeps or advance() is called: a sleep returns at
-// once with the clock moved to its deadline, and is recorded.
+// Time that moves only when told: sleeping jumps to the wake-up time at once and counts the wait.
 class FakeClock : public Clock {
 public:
-    double nowMs() override;
-    int timeOfDayMs() override;
-    bool sleepUntil(double deadlineMs, const std::atomic<bool>& cancel) override;
-    void wake() override { }
+    qint64 nowUs() const override { return m_now; }
+    void sleepUntilUs(qint64 us) override;
 
-    void advance(double ms);
-    void setTimeOfDayMs(int ms);
-    // Each sleep's length in milliseconds, in order.
-    QVector<double> sleeps() const;
-    // Runs on the sleeping thread before the clock moves; a test can stop or change
-    // things "during" the sleep. A cancel seen afterwards ends the sleep at its start.
-    std::function<void(double ms)> onSleep;
+    void advanceUs(qint64 us) { m_now += us; }
+    // The time spent in sleepUntilUs() so far.
+    qint64 sleptUs() const { return m_slept; }
 
 private:
-    mutable QMutex m_mutex;
-    double m_now = 0;
-    int m_timeOfDay = 12 * 3600 * 1000;
-    QVector<double> m_sleeps;
+    std::atomic<qint64> m_now { 0 };
+    std::atomic<qint64> m_slept { 0 };
 };

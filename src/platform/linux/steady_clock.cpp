@@ -1,36 +1,16 @@
 #include "platform/linux/steady_clock.h"
 
-#include <QTime>
-
 #include <chrono>
+#include <thread>
 
-double SteadyClock::nowMs()
+qint64 SteadyClock::nowUs() const
 {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-int SteadyClock::timeOfDayMs()
+void SteadyClock::sleepUntilUs(qint64 us)
 {
-    return QTime::currentTime().msecsSinceStartOfDay();
-}
-
-bool SteadyClock::sleepUntil(double deadlineMs, const std::atomic<bool>& cancel)
-{
-    using namespace std::chrono;
-    const auto deadline
-        = steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double, std::milli>(deadlineMs)));
-    std::unique_lock<std::mutex> lock(m_mutex);
-    // The cancel flag is set before wake() takes the lock, so no wake-up is lost.
-    while (!cancel) {
-        if (m_woken.wait_until(lock, deadline) == std::cv_status::timeout)
-            return !cancel;
-    }
-    return false;
-}
-
-void SteadyClock::wake()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_woken.notify_all();
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(us)));
 }

@@ -2,18 +2,9 @@
 
 #include "platform/clock.h"
 
-#include <condition_variable>
-#include <mutex>
-
-// The machine's steady clock; sleeps wait on a condition so that wake() cuts them short.
+// The system's monotonic clock; sleeping blocks the calling thread.
 class SteadyClock : public Clock {
 public:
-    double nowMs() override;
-    int timeOfDayMs() override;
-    bool sleepUntil(double deadlineMs, const std::atomic<bool>& cancel) override;
-    void wake() override;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
+    qint64 nowUs() const override;
+    void sleepUntilUs(qint64 us) override;
 };

@@ -1,5 +1,6 @@
 #include "window/files/program_commands.h"
 
+#include "platform/notifier.h"
 #include "platform/process_launcher.h"
 #include "window/files/base_path.h"
 #include "window/package/package_extractor.h"
@@ -115,9 +116,24 @@ void ProgramCommands::UnPackFile(const QJsonObject& request, ReplyFn reply)
         reply(false, QStringLiteral("failed!"));
 }
 
+void ProgramCommands::setPackageManaged(Notifier* notifier)
+{
+    m_packageManaged = true;
+    m_notifier = notifier;
+}
+
 void ProgramCommands::ExecuteUpdateClient(const QJsonObject& request, ReplyFn)
 {
     const QString progress = QStringLiteral("RefreshUpdateState");
+    if (m_packageManaged) {
+        qDebug("client update refused: the client was installed by the package manager");
+        if (m_notifier)
+            m_notifier->showMessage(QStringLiteral("Tessavine"),
+                QStringLiteral("Tessavine was installed with the system's package manager: update it there "
+                               "(for example with 'apt upgrade')."));
+        emit hostEvent(progress, QVariantList { QStringLiteral("-1") });
+        return;
+    }
     const std::optional<QString> source
         = pathInside(updateFolder(), commandArgument(request, QStringLiteral("FilePath")));
     bool unpacked = false;

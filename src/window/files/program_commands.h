@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class Notifier;
 class ProcessLauncher;
 
 // Programs, addresses and packages the page asks for, and the client update.
@@ -27,6 +28,11 @@ public:
 
     void registerWith(CommandDispatcher& dispatcher);
 
+    // The client's files belong to the system's package manager: "ExecuteUpdateClient" then
+    // answers "-1" and tells the user through notifier (not owned) to update with the package
+    // manager, as replacing those files would leave the package database wrong.
+    void setPackageManaged(Notifier* notifier);
+
 signals:
     // "RefreshUpdateState" with "-1" or "60".
     void hostEvent(const QString& name, const QVariantList& args);
@@ -38,5 +44,7 @@ private:
 
     ProcessLauncher& m_launcher;
     QString m_appFolder;
+    bool m_packageManaged = false;
+    Notifier* m_notifier = nullptr;
     QString m_updater;
 };

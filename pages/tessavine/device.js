@@ -1,0 +1,93 @@
+// One device: its tabs are built from its model configuration ("GetLocalConf"),
+// the command packet of the page's language and the key lists.
+import * as commands from "./lib/commands.js";
+import { parseXml, readConf, readPacket } from "./lib/conf.js";
+import { commandPacket } from "./lib/i18n.js";
+import { displayName, modelFor } from "./lib/models.js";
+import { startPage } from "./lib/page.js";
+import { mountButtons } from "./tabs/buttons.js";
+import { mountFirmware } from "./tabs/firmware.js";
+import { mountLighting } from "./tabs/lighting.js";
+import { mountMacros } from "./tabs/macros.js";
+import { mountPerformance } from "./tabs/performance.js";
+
+const version = new URLSearchParams(location.search).get("v") || "";
+const ctx = startPage({ section: "home", back: "client.html" });
+const { bridge, t } = ctx;
+const model = modelFor(version);
+
+function tabs(list) {
+    const tablist = document.getElementById("tabs");
+    const panels = document.getElementById("panels");
+    const buttons = list.map((tab, i) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.id = "tab-" + tab.id;
+        button.setAttribute("role", "tab");
+        button.setAttribute("aria-controls", "panel-" + tab.id);
+        button.textContent = t("tab." + tab.id);
+        const panel = document.createElement("section");
+        panel.id = "panel-" + tab.id;
+        panel.setAttribute("role", "tabpanel");
+        panel.setAttribute("aria-labelledby", button.id);
+        panels.appendChild(panel);
+        button.addEventListener("click", () => select(i));
+        button.addEventListener("keydown", (event) => {
+            const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+            if (step) {
+                select((i + step + list.length) % list.length);
+                buttons[(i + step + list.length) % list.length].focus();
+            }
+        });
+        tablist.appendChild(button);
+        let mounted = false;
+        return { button, panel, mount: () => { if (!mounted) { mounted = true; tab.mount(panel); } } };
+    });
+    function select(index) {
+        buttons.forEach((b, i) => {
+            b.button.setAttribute("aria-selected", String(i === index));
+            b.button.tabIndex = i === index ? 0 : -1;
+            b.panel.hidden = i !== index;
+        });
+        buttons[index].mount();
+        history.replaceState(null, "", "?v=" + encodeURIComponent(version) + "#" + list[index].id);
+    }
+    const wanted = list.findIndex((tab) => "#" + tab.id === location.hash);
+    select(wanted >= 0 ? wanted : 0);
+}
+
+async function start() {
+    document.getElementById("heading").textContent = displayName({ Version: version });
+    const devices = commands.parseDevices(await bridge.request(commands.getDevicesList()).catch(() => "[]"));
+    const device = devices.find((d) => d.Version === version);
+    const summary = document.getElementById("summary");
+    if (!device) {
+        summary.textContent = t("device.notFound");
+        document.body.dataset.ready = "true";
+        return;
+    }
+    summary.textContent = [version, device.Sn ? t("home.serial", { serial: device.Sn }) : "",
+        t("home.firmware", { version: device.LastVersionNum })].filter(Boolean).join(" · ");
+    const [confText, packetText] = await Promise.all([
+        model.conf ? bridge.request(commands.getLocalConf(model.conf)).catch(() => "") : Promise.resolve(""),
+        bridge.request(commands.getLocalConf(commandPacket())).catch(() => ""),
+    ]);
+    const confDoc = parseXml(confText);
+    const all = { ...ctx, device, version, model, conf: confDoc ? readConf(confDoc) : null, packet: readPacket(parseXml(packetText)) };
+    const list = [];
+    if (all.conf) {
+        list.push({ id: "buttons", mount: (panel) => mountButtons(panel, all) });
+        list.push({ id: "performance", mount: (panel) => mountPerformance(panel, all) });
+        list.push({ id: "lighting", mount: (panel) => mountLighting(panel, all) });
+        list.push({ id: "macros", mount: (panel) => mountMacros(panel, all) });
+    } else {
+        summary.textContent += " — " + t("device.noConf");
+    }
+    list.push({ id: "firmware", mount: (panel) => mountFirmware(panel, all) });
+    tabs(list);
+    document.body.dataset.readyAt = String(Math.round(performance.now()));
+    document.body.dataset.ready = "true";
+}
+
+bridge.on("DevicesChanged", () => start().catch(() => {}));
+start();

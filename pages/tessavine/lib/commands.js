@@ -1,0 +1,78 @@
+// The request texts of the commands the pages send, and readers of their
+// replies. Every member is sent as text, as the client reads them.
+
+const text = (value) => (value === undefined || value === null ? "" : String(value));
+
+export const getDevicesList = () => ({ FuncName: "GetDevicesList" });
+export const getLocalConf = (name) => ({ FuncName: "GetLocalConf", Name: text(name) });
+export const getVirtualDevice = () => ({ FuncName: "GetVirtualDevice" });
+export const restDevice = (version) => ({ FuncName: "RestDevice", Version: text(version) });
+export const restButtonData = (version) => ({ FuncName: "RestButtonData", Version: text(version) });
+
+// One button assignment. type: "MOUSE", "HOTKEY", "MACRO", "MACROS", "MULTIMEDIA", "DISABLED", ...
+export function customButton({ version, mode = 1, index, task, type, count = 1, delay = 0, playType = 1, pointTo = "" }) {
+    return {
+        FuncName: "CustomButton",
+        Version: text(version),
+        Mode: text(mode),
+        TaskIndex: text(index),
+        Task: text(task),
+        TaskType: text(type),
+        PlayCount: text(count),
+        PlayDelay: text(delay),
+        PlayType: text(playType),
+        PointTo: text(pointTo),
+    };
+}
+
+export function writeDeviceMultimedia(version, index, code, length) {
+    return { FuncName: "WriteDeviceMultimedia", Version: text(version), Index: text(index), Length: text(length),
+        DrviceDataCode: text(code) };
+}
+
+// A device code string for a run of bytes: "0x.." items joined by ",".
+export function codeString(bytes) {
+    return bytes.map((b) => "0x" + (b & 0xff).toString(16).toUpperCase().padStart(2, "0")).join(",");
+}
+
+// The lighting items of a key → colour map ("ESC" → "FF0000"): "ESC#FF0000", ...
+export function lightingItems(colours) {
+    const entries = colours instanceof Map ? [...colours.entries()] : Object.entries(colours);
+    return entries.map(([name, colour]) => name + "#" + String(colour).replace(/^#/, "").toUpperCase());
+}
+
+export function notifyRGBDevice(version, colours) {
+    return { FuncName: "NotifyRGBDevice", Version: text(version), Data: JSON.stringify(lightingItems(colours)) };
+}
+
+export const executeUpdateFirmware = (version, path) => ({ FuncName: "ExecuteUpdateFirmware", Version: text(version),
+    FilePath: text(path) });
+export const refreshVirtualDrive = (xml) => ({ FuncName: "RefreshVirtualDrive", VirtualStr: text(xml) });
+export const getVirtualDeviceStatus = () => ({ FuncName: "GetVirtualDeviceStatus" });
+export const readFileToStr = (path, xpath = "") => ({ FuncName: "ReadFileToStr", FilePath: text(path), Xpath: text(xpath) });
+export const modifyFileFromStr = (path, content) => ({ FuncName: "ModifyFileFromStr", FilePath: text(path),
+    ContentStr: text(content) });
+export const saveXml = () => ({ FuncName: "savexml" });
+export const saveCommand = (macroText) => ({ FuncName: "SaveCommand", CommandString: text(macroText) });
+export const loadCommand = () => ({ FuncName: "LoadCommand" });
+export const openFileDialog = () => ({ FuncName: "OpenFileDialog" });
+export const saveFileDialog = () => ({ FuncName: "saveFileDialog" });
+export const mouseTracks = (status) => ({ FuncName: "mouseTracks", status: text(status) });
+export const musicPlay = (event, members = {}) => {
+    const request = { FuncName: "RGBMusicPlay", Event: text(event) };
+    for (const [key, value] of Object.entries(members))
+        request[key] = text(value);
+    return request;
+};
+export const getMusicInfo = () => ({ FuncName: "GetMusicInfo" });
+export const loadUrl = (url) => ({ FuncName: "loadurl", url: text(url) });
+
+// The device objects of a "GetDevicesList" reply; anything else reads as no device.
+export function parseDevices(reply) {
+    try {
+        const list = JSON.parse(reply);
+        return Array.isArray(list) ? list.filter((d) => d && typeof d.Version === "string" && d.Version) : [];
+    } catch (e) {
+        return [];
+    }
+}

@@ -1,0 +1,60 @@
+// Sends the latest of a stream of values at most once per interval and never
+// more than one at a time: a value that comes while one is under way replaces
+// the waiting one, so the queue never grows (lighting previews at the bus's 60
+// frames a second).
+export class LatestOnlySender {
+    // send(value) returns a promise (or nothing); now() gives milliseconds; setTimer(fn, ms) schedules.
+    constructor(send, { intervalMs = 1000 / 60, now = () => performance.now(), setTimer = (fn, ms) => setTimeout(fn, ms) } = {}) {
+        this.sendFn = send;
+        this.intervalMs = intervalMs;
+        this.now = now;
+        this.setTimer = setTimer;
+        this.waiting = undefined;
+        this.hasWaiting = false;
+        this.busy = false;
+        this.timerSet = false;
+        this.lastSent = -Infinity;
+        this.sent = 0;
+    }
+
+    push(value) {
+        this.waiting = value;
+        this.hasWaiting = true;
+        this.pump();
+    }
+
+    pump() {
+        if (!this.hasWaiting || this.busy || this.timerSet)
+            return;
+        const wait = this.lastSent + this.intervalMs - this.now();
+        if (wait > 0) {
+            this.timerSet = true;
+            this.setTimer(() => {
+                this.timerSet = false;
+                this.pump();
+            }, wait);
+            return;
+        }
+        const value = this.waiting;
+        this.hasWaiting = false;
+        this.waiting = undefined;
+        this.busy = true;
+        this.lastSent = this.now();
+        ++this.sent;
+        const done = () => {
+            this.busy = false;
+            this.pump();
+        };
+        let result;
+        try {
+            result = this.sendFn(value);
+        } catch (e) {
+            done();
+            return;
+        }
+        if (result && typeof result.then === "function")
+            result.then(done, done);
+        else
+            done();
+    }
+}

@@ -1,0 +1,91 @@
+// What every page starts with: the client bridge, our title bar, the section
+// links, a message area that shows every failure, undo/redo keys and the texts
+// of the chosen language.
+import { Bridge } from "./bridge.js";
+import { applyTexts, language, setLanguage, t } from "./i18n.js";
+import { MessageArea } from "./messages.js";
+import { mountTitleBar } from "./titlebar.js";
+import { bindUndoKeys, UndoStack } from "./undo.js";
+
+// Links between the pages, relative to pages/tessavine/.
+export const SECTIONS = [
+    { id: "home", href: "client.html", text: "nav.home" },
+    { id: "gamemode", href: "gamemode.html", text: "nav.gamemode" },
+    { id: "music", href: "../black/client.html", text: "nav.music" },
+    { id: "profiles", href: "profiles.html", text: "nav.profiles" },
+    { id: "settings", href: "settings.html", text: "nav.settings" },
+];
+
+export function startPage({ section = "", base = "", title = null, back = null } = {}) {
+    setLanguage(language());
+    const bridge = new Bridge(window);
+    const body = document.body;
+
+    const nav = document.createElement("nav");
+    nav.className = "sections";
+    nav.setAttribute("aria-label", t("app.title"));
+    for (const s of SECTIONS) {
+        const link = document.createElement("a");
+        link.href = base + s.href;
+        link.textContent = t(s.text);
+        link.id = "nav-" + s.id;
+        if (s.id === section)
+            link.setAttribute("aria-current", "page");
+        nav.appendChild(link);
+    }
+    body.insertBefore(nav, body.firstChild);
+    mountTitleBar(bridge, body, { title: title || t("app.title"), back });
+
+    let footer = document.getElementById("messages");
+    if (!footer) {
+        footer = document.createElement("footer");
+        footer.id = "messages";
+        body.appendChild(footer);
+    }
+    const messages = new MessageArea(footer);
+    bridge.onFailure((error) => messages.error(error));
+
+    const undo = new UndoStack();
+    bindUndoKeys(undo, document);
+    applyTexts(document);
+    return { bridge, messages, undo, t };
+}
+
+// A confirmation in the page (the engine shows no native dialogs): resolves true or false.
+export function confirmInPage(text) {
+    return new Promise((resolve) => {
+        const backdrop = document.createElement("div");
+        backdrop.className = "dialog-backdrop";
+        const dialog = document.createElement("div");
+        dialog.className = "dialog";
+        dialog.setAttribute("role", "alertdialog");
+        dialog.setAttribute("aria-modal", "true");
+        const message = document.createElement("p");
+        message.id = "dialog-text";
+        message.textContent = text;
+        dialog.setAttribute("aria-labelledby", "dialog-text");
+        const yes = document.createElement("button");
+        yes.type = "button";
+        yes.className = "primary";
+        yes.id = "dialog-yes";
+        yes.textContent = t("confirm.yes");
+        const no = document.createElement("button");
+        no.type = "button";
+        no.id = "dialog-no";
+        no.textContent = t("confirm.no");
+        const done = (answer) => {
+            backdrop.remove();
+            resolve(answer);
+        };
+        yes.addEventListener("click", () => done(true));
+        no.addEventListener("click", () => done(false));
+        dialog.addEventListener("keydown", (event) => {
+            if (event.key === "Escape")
+                done(false);
+        });
+        dialog.append(message, yes, no);
+        backdrop.appendChild(dialog);
+        document.body.appendChild(backdrop);
+        no.focus();
+    });
+}

@@ -1,0 +1,140 @@
+// Buttons: pick a button on the drawing, then any function of the command
+// packet, a key combination, a macro or "disabled" → "CustomButton".
+import * as commands from "../lib/commands.js";
+import { DEFAULT_FUNCTIONS } from "../lib/conf.js";
+import { svgElement } from "../lib/drawings.js";
+import { confirmInPage } from "../lib/page.js";
+import { el, labelled } from "./ui.js";
+import { savedMacros } from "./macros.js";
+
+// Where each mouse button sits on the drawing (viewBox 0 0 220 300).
+const MOUSE_PARTS = {
+    左键: "M110 20 C70 20 50 50 48 110 L108 110 L108 20 Z",
+    右键: "M112 20 C150 20 170 50 172 110 L112 110 L112 20 Z",
+    中键: "M102 50 h16 v40 h-16 Z",
+    DPI循环: "M102 120 h16 v22 h-16 Z",
+    前进: "M40 130 h10 v34 h-10 Z",
+    后退: "M40 172 h10 v34 h-10 Z",
+    精准定位: "M40 214 h10 v24 h-10 Z",
+};
+
+function mouseDrawing(buttons, choose) {
+    const svg = svgElement("svg", { viewBox: "0 0 220 300", class: "mouse-drawing", role: "group" });
+    svg.appendChild(svgElement("path", { d: "M110 16 C168 16 182 70 182 150 C182 240 150 290 110 290 C70 290 38 240 38 150 C38 70 52 16 110 16 Z", class: "body" }));
+    const parts = new Map();
+    for (const button of buttons) {
+        const d = MOUSE_PARTS[button.name];
+        if (!d)
+            continue;
+        const part = svgElement("path", { d, class: "part", tabindex: 0, role: "button", "aria-label": button.label,
+            "data-index": button.index });
+        const title = svgElement("title");
+        title.textContent = button.label;
+        part.appendChild(title);
+        part.addEventListener("click", () => choose(button));
+        part.addEventListener("keydown", (event) => {
+            if (event.key === "Enter" || event.key === " ") {
+                event.preventDefault();
+                choose(button);
+            }
+        });
+        svg.appendChild(part);
+        parts.set(button.index, part);
+    }
+    return { node: svg, parts };
+}
+
+export function mountButtons(panel, ctx) {
+    const { bridge, messages, undo, t, version, conf, packet } = ctx;
+    const assigned = new Map(); // index → { task, type, label }
+    let current = null;
+
+    const hint = el("p", { class: "summary", text: t("buttons.pick") });
+    const chosen = el("h2", { id: "button-chosen", text: "—" });
+    const picker = el("select", { id: "function-picker" });
+    const groups = [...packet];
+    groups.push({ group: t("buttons.macro"), items: savedMacros(version).map((m) => ({ name: m.name, command: m.text, type: "MACRO" })) });
+    for (const group of groups) {
+        const optgroup = el("optgroup", { label: group.group });
+        group.items.forEach((item) => optgroup.appendChild(el("option", { value: JSON.stringify(item), text: item.name })));
+        picker.appendChild(optgroup);
+    }
+    picker.appendChild(el("option", { value: JSON.stringify({ name: t("buttons.disabled"), command: "", type: "DISABLED" }),
+        text: t("buttons.disabled") }));
+    const combo = el("input", { type: "text", id: "key-combo", placeholder: t("buttons.keyHint") });
+
+    const drawing = conf.keyboard ? null : mouseDrawing(conf.buttons, (b) => choose(b));
+    const keyGrid = el("div", { class: "key-grid", role: "group", "aria-label": t("buttons.button") });
+    const keyButtons = new Map();
+    const listed = conf.keyboard ? conf.buttons : conf.buttons.filter((b) => !drawing.parts.has(b.index));
+    for (const b of listed) {
+        const node = el("button", { type: "button", class: "key", "data-index": b.index, text: b.label, onclick: () => choose(b) });
+        keyButtons.set(b.index, node);
+        keyGrid.appendChild(node);
+    }
+
+    function choose(button) {
+        current = button;
+        chosen.textContent = t("buttons.button") + ": " + button.label;
+        for (const [index, node] of keyButtons)
+            node.setAttribute("aria-pressed", String(index === button.index));
+        if (drawing)
+            for (const [index, node] of drawing.parts)
+                node.classList.toggle("selected", index === button.index);
+    }
+
+    function defaultOf(button) {
+        if (conf.keyboard)
+            return { task: button.label, type: "HOTKEY", label: button.label };
+        return { task: DEFAULT_FUNCTIONS[button.name] || "", type: "MOUSE", label: button.label };
+    }
+
+    function write(button, assignment) {
+        return bridge.request(commands.customButton({ version, index: button.index, task: assignment.task,
+            type: assignment.type, pointTo: button.name }), { timeoutMs: 8000 })
+            .then(() => {
+                assigned.set(button.index, assignment);
+                messages.show(t("buttons.written", { button: button.label, function: assignment.label }));
+            });
+    }
+
+    function assign(assignment) {
+        if (!current)
+            return;
+        const button = current;
+        const before = assigned.get(button.index) || defaultOf(button);
+        undo.push({ label: button.label, apply: () => write(button, assignment).catch(() => {}),
+            revert: () => write(button, before).catch(() => {}) });
+    }
+
+    const assignButton = el("button", { type: "button", id: "assign", class: "primary", text: t("buttons.assign"), onclick: () => {
+        const combination = combo.value.trim();
+        if (combination) {
+            assign({ task: combination, type: "HOTKEY", label: combination });
+            return;
+        }
+        const item = JSON.parse(picker.value || "null");
+        if (item)
+            assign({ task: item.command, type: item.type, label: item.name });
+    } });
+    const restoreButton = el("button", { type: "button", id: "restore-button", text: t("buttons.restoreButton"),
+        onclick: () => current && assign(defaultOf(current)) });
+    const restoreButtons = el("button", { type: "button", id: "restore-buttons", text: t("buttons.confirmButtons").replace(/\?|？$/, ""),
+        onclick: async () => {
+            if (await confirmInPage(t("buttons.confirmButtons")))
+                bridge.request(commands.restButtonData(version)).then((reply) => messages.show(reply)).catch(() => {});
+        } });
+    const restoreDevice = el("button", { type: "button", id: "restore-device", class: "danger", text: t("buttons.restoreDevice"),
+        onclick: async () => {
+            if (await confirmInPage(t("buttons.confirmDevice")))
+                bridge.request(commands.restDevice(version)).then((reply) => messages.show(reply)).catch(() => {});
+        } });
+
+    panel.append(el("div", { class: "columns" },
+        el("div", { class: "panel" }, hint, drawing ? drawing.node : "", keyGrid),
+        el("div", { class: "panel" }, chosen, labelled(t("buttons.function"), picker), labelled(t("buttons.key"), combo),
+            el("div", { class: "row" }, assignButton, restoreButton),
+            el("div", { class: "row" }, restoreButtons, restoreDevice))));
+    if (conf.buttons.length)
+        choose(conf.buttons[0]);
+}

@@ -1,0 +1,78 @@
+// Performance: DPI stages (count, values within the model's range, colours,
+// active stage), report rate and lift-off distance → "WriteDeviceMultimedia".
+import * as commands from "../lib/commands.js";
+import { el, labelled, select } from "./ui.js";
+
+const hex = (n) => (n & 0xff).toString(16).toUpperCase().padStart(2, "0");
+
+export function mountPerformance(panel, ctx) {
+    const { bridge, messages, undo, t, version, conf } = ctx;
+    const stored = JSON.parse(localStorage.getItem("tessavine.dpiColours." + version) || "[]");
+    let state = {
+        count: Math.max(1, Math.min(conf.stages.length, conf.stageCount || conf.stages.length)),
+        values: conf.stages.map((s) => s.dpi),
+        active: Math.max(1, conf.currentStage),
+        rate: conf.reportRate,
+        lift: conf.lift,
+    };
+    const colours = conf.stages.map((s, i) => stored[i] || ["#ff4040", "#40a0ff", "#40ff80", "#ffd040", "#d040ff"][i % 5]);
+
+    // Each write is one property; a state's writes go in order, stopping at the first failure.
+    function writes(next) {
+        const list = [];
+        if (conf.stageCountIndex)
+            list.push(commands.writeDeviceMultimedia(version, conf.stageCountIndex, hex(next.count), 1));
+        next.values.forEach((dpi, i) => list.push(commands.writeDeviceMultimedia(version, conf.stages[i].index, dpi, 5)));
+        if (conf.currentStageIndex)
+            list.push(commands.writeDeviceMultimedia(version, conf.currentStageIndex, hex(next.active), 1));
+        if (conf.reportRateIndex)
+            list.push(commands.writeDeviceMultimedia(version, conf.reportRateIndex, hex(next.rate), 1));
+        if (conf.liftIndex)
+            list.push(commands.writeDeviceMultimedia(version, conf.liftIndex, hex(next.lift), 1));
+        return list;
+    }
+    async function apply(next) {
+        for (const request of writes(next))
+            await bridge.request(request);
+        state = next;
+        render();
+        messages.show(t("perf.written"));
+    }
+
+    const body = el("div");
+    function render() {
+        body.textContent = "";
+        const count = select("stage-count", [1, 2, 3, 4, 5].slice(0, conf.stages.length).map((n) => [n, String(n)]), state.count);
+        const table = el("table", { class: "stages" });
+        const inputs = state.values.map((dpi, i) => {
+            const input = el("input", { type: "number", id: "dpi-" + i, min: 50, max: conf.maxDpi, step: 50, value: dpi,
+                "aria-label": t("perf.stage", { n: i + 1 }) });
+            const colour = el("input", { type: "color", id: "dpi-colour-" + i, value: colours[i], "aria-label": t("light.colour") + " " + (i + 1),
+                onchange: (e) => { colours[i] = e.target.value; localStorage.setItem("tessavine.dpiColours." + version, JSON.stringify(colours)); } });
+            const active = el("input", { type: "radio", name: "active-stage", id: "active-" + i, value: i + 1,
+                "aria-label": t("perf.active") + " " + (i + 1) });
+            active.checked = state.active === i + 1;
+            const row = el("tr", {}, el("td", { text: t("perf.stage", { n: i + 1 }) }), el("td", {}, input), el("td", {}, colour), el("td", {}, active));
+            row.hidden = i >= state.count;
+            table.appendChild(row);
+            return input;
+        });
+        count.addEventListener("change", () => table.querySelectorAll("tr").forEach((row, i) => { row.hidden = i >= Number(count.value); }));
+        const rate = select("report-rate", [[8, "125 Hz"], [4, "250 Hz"], [2, "500 Hz"], [1, "1000 Hz"]], state.rate);
+        const lift = select("lift", [[1, "1 mm"], [2, "2 mm"]], state.lift);
+        const range = el("p", { class: "summary", text: t("perf.range", { min: 50, max: conf.maxDpi }) });
+        const applyButton = el("button", { type: "button", id: "perf-apply", class: "primary", text: t("perf.apply"), onclick: () => {
+            const values = inputs.map((input) => Math.max(50, Math.min(conf.maxDpi, Math.round((Number(input.value) || 50) / 50) * 50)));
+            const checked = body.querySelector("input[name=active-stage]:checked");
+            const next = { count: Number(count.value), values, active: checked ? Number(checked.value) : 1,
+                rate: Number(rate.value), lift: Number(lift.value) };
+            const before = state;
+            undo.push({ label: t("perf.stages"), apply: () => apply(next).catch(() => {}), revert: () => apply(before).catch(() => {}) });
+        } });
+        body.append(el("h2", { text: t("perf.stages") }), labelled(t("perf.stageCount"), count), range, table,
+            el("div", { class: "row" }, conf.reportRateIndex ? labelled(t("perf.reportRate"), rate) : "",
+                conf.liftIndex ? labelled(t("perf.lift"), lift) : ""), applyButton);
+    }
+    render();
+    panel.appendChild(el("div", { class: "panel" }, body));
+}

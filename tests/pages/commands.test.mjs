@@ -1,0 +1,34 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import * as commands from "../../pages/tessavine/lib/commands.js";
+
+test("every member of a button assignment is text", () => {
+    const request = commands.customButton({ version: "TSV-MOUSE-M100", index: 16, task: "DPI+", type: "MOUSE" });
+    assert.deepEqual(request, {
+        FuncName: "CustomButton", Version: "TSV-MOUSE-M100", Mode: "1", TaskIndex: "16", Task: "DPI+",
+        TaskType: "MOUSE", PlayCount: "1", PlayDelay: "0", PlayType: "1", PointTo: "",
+    });
+});
+
+test("lighting data is the JSON text of the key items the client cuts apart", () => {
+    const request = commands.notifyRGBDevice("K", new Map([["ESC", "ff0000"], ["F1", "#00FF00"]]));
+    assert.equal(request.Data, '["ESC#FF0000","F1#00FF00"]');
+    // The client drops two characters at each end and splits at '","'.
+    assert.deepEqual(request.Data.slice(2, -2).split('","'), ["ESC#FF0000", "F1#00FF00"]);
+});
+
+test("device code strings", () => {
+    assert.equal(commands.codeString([1, 0x2a, 255, 256]), "0x01,0x2A,0xFF,0x00");
+});
+
+test("device lists: only device objects with a key", () => {
+    assert.deepEqual(commands.parseDevices('[{"Version":"A"},{"Sn":"x"},null]'), [{ Version: "A" }]);
+    assert.deepEqual(commands.parseDevices("not json"), []);
+    assert.deepEqual(commands.parseDevices('{"Version":"A"}'), []);
+});
+
+test("music events carry their members as text", () => {
+    assert.deepEqual(commands.musicPlay("SeekPosition", { RefreshPosition: 1500 }),
+        { FuncName: "RGBMusicPlay", Event: "SeekPosition", RefreshPosition: "1500" });
+});

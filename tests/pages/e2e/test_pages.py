@@ -1,0 +1,258 @@
+"""End to end: the real client under X (run by ctest under xvfb-run), on a
+private copy of the bundled lab, driven through the engine's DevTools port
+with clicks and keys as a user would; the lab tool reads the devices back.
+Screenshots of every page at 1160 x 720 go to $TESSAVINE_SCREENSHOTS (default
+build/test-screenshots). Every page must end with no uncaught script error and
+no failed resource."""
+
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Page  # noqa: E402
+
+BIN = os.environ.get("TESSAVINE_BIN_DIR", "")
+SHOTS = os.environ.get("TESSAVINE_SCREENSHOTS") or os.path.join(os.path.dirname(BIN), "test-screenshots")
+PAGE = "http://app.tessavine.local/local/tessavine/"
+MEASURES = {}
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def frame_bytes(text):
+    """The last lighting frame of `tessavine-lab frame ID` as bytes."""
+    data = bytearray()
+    for line in text.splitlines()[1:]:
+        data.extend(int(b, 16) for b in line.split()[1:])
+    return bytes(data)
+
+
+def properties(text):
+    """The properties of `tessavine-lab show ID`: number -> "01,00,..."."""
+    out = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "property":
+            out[int(parts[1])] = parts[2]
+    return out
+
+
+class Client:
+    """The client on a fresh copy of the bundled lab."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tessavine-e2e-")
+        shutil.copytree(os.path.join(BIN, "lab"), os.path.join(self.dir, "lab"))
+        self.lab = os.path.join(self.dir, "lab", "default-lab.json")
+        port = free_port()
+        env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab)
+        self.log = open(os.path.join(self.dir, "client.out"), "w")
+        self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab],
+                                        env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.page = Page(port)
+
+    def lab_tool(self, *args):
+        return subprocess.run([os.path.join(BIN, "tessavine-lab"), "--lab", self.lab, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def open(self, relative, ready="document.body.dataset.ready === 'true'"):
+        """Navigates to a page and waits until it shows its content; returns the milliseconds that took."""
+        self.page.navigate(PAGE + relative)
+        self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'" % json.dumps(relative))
+        self.page.wait(ready)
+        return float(self.page.eval("document.body.dataset.readyAt || performance.now()"))
+
+    def close(self):
+        try:
+            self.page.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+            self.log.close()
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class PagesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+
+    def setUp(self):
+        self.client = Client()
+        self.page = self.client.page
+        # Page storage outlives the client (the engine keeps it in the temporary folder): start in English.
+        self.page.wait("typeof localStorage !== 'undefined' && location.protocol === 'http:'")
+        self.page.eval("localStorage.setItem('tessavine.language', 'en')")
+
+    def tearDown(self):
+        self.client.close()
+
+    def shoot(self, name):
+        self.page.screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def assertClean(self):
+        self.page.pump(0.3)
+        self.assertEqual(self.page.errors, [], "script errors")
+        self.assertEqual(self.page.failed, [], "failed resources")
+
+    def test_home_lists_devices_and_follows_plugging(self):
+        shown = self.client.open("client.html")
+        MEASURES.setdefault("content shown after navigation (ms)", []).append(shown)
+        self.page.wait("document.querySelectorAll('#devices .card').length === 3")
+        self.assertEqual(self.page.eval("innerWidth + 'x' + innerHeight"), "1160x720")
+        self.assertIn("TSV-MOUSE-M050", self.page.eval("document.querySelector('.badge').closest('.card').dataset.version"))
+        self.shoot("home")
+        self.client.lab_tool("unplug", "mouse")
+        self.page.wait("document.querySelectorAll('#devices .card').length === 2", what="the removal")
+        for device in ("keyboard", "old-mouse"):
+            self.client.lab_tool("unplug", device)
+        self.page.wait("!document.getElementById('help').hidden", what="the help panel")
+        self.shoot("home-no-device")
+        self.client.lab_tool("plug", "mouse")
+        self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
+        self.assertClean()
+
+    def test_home_in_each_language(self):
+        for code, heading in (("zh", "设备"), ("fr", "Périphériques"), ("en", "Devices")):
+            self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
+            self.client.open("client.html")
+            self.assertEqual(self.page.eval("document.getElementById('heading').textContent"), heading)
+            self.shoot("home-" + code)
+        self.assertClean()
+
+    def test_title_bar_keyboard_and_names(self):
+        self.client.open("client.html")
+        unnamed = self.page.eval("Array.from(document.querySelectorAll('button, a, input, select'))"
+                                 ".filter(function (e) { return !(e.getAttribute('aria-label') || e.textContent.trim()"
+                                 " || e.labels && e.labels.length); }).length")
+        self.assertEqual(unnamed, 0, "controls without an accessible name")
+        # Every control can take the keyboard focus. (Key presses through the DevTools port do not
+        # return under Xvfb with no window manager, so keys are not pressed here.)
+        unfocusable = self.page.eval("Array.from(document.querySelectorAll('button, a, input, select'))"
+                                     ".filter(function (e) { return e.tabIndex < 0 || e.disabled; }).length")
+        self.assertEqual(unfocusable, 0)
+        self.page.eval("document.querySelector('.card').focus()")
+        self.assertTrue(self.page.eval("document.activeElement.classList.contains('card')"))
+        self.assertClean()
+
+    def choose(self, selector, value):
+        """Picks an option of a select, as a user's choice in its list would."""
+        self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
+                       " s.dispatchEvent(new Event('change', {bubbles: true})); })()" % (json.dumps(selector), json.dumps(value)))
+
+    def fill(self, selector, text):
+        self.page.click(selector)
+        self.page.eval("document.querySelector(%s).select()" % json.dumps(selector))
+        self.page.type_text(text)
+        self.page.eval("document.querySelector(%s).dispatchEvent(new Event('change', {bubbles: true}))" % json.dumps(selector))
+
+    def written(self):
+        self.page.wait("document.getElementById('messages').textContent.indexOf('written') >= 0", what="the write")
+        self.page.eval("document.getElementById('messages').textContent = ''")
+
+    def test_device_mouse_buttons_dpi_and_macro(self):
+        shown = self.client.open("device.html?v=TSV-MOUSE-M100")
+        MEASURES.setdefault("content shown after navigation (ms)", []).append(shown)
+        for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
+            self.page.click("#tab-" + tab)
+            self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+            self.shoot("mouse-" + tab)
+        # Assign DPI+ to the middle button: the device holds the button record.
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.choose("#function-picker", json.dumps({"name": "DPI+", "command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
+        latencies = []
+        for _ in range(20):
+            self.page.click("#assign")
+            self.written()
+            latencies.append(self.page.eval("Number(document.body.dataset.messageAt) - window.pressedAt"))
+        latencies.sort()
+        MEASURES.setdefault("click to result shown, written on the lab (ms)", []).extend(latencies)
+        print("measure: click to result p95 %.0f ms" % latencies[int(len(latencies) * 0.95) - 1])
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
+                         "01,00,00,00,00,00,00,00,00,00,00,01,21,00,00")
+        # Undo puts the middle click back.
+        self.page.eval("document.activeElement.blur()")
+        for _ in range(20):
+            self.page.eval("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))")
+            self.written()
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
+                         "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00")
+        # The first DPI stage becomes 1200.
+        self.page.click("#tab-performance")
+        self.fill("#dpi-0", "1200")
+        self.page.click("#perf-apply")
+        self.page.wait("document.getElementById('messages').textContent.indexOf('Written') >= 0", what="the DPI write")
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(43), "01,18,00,18,00")
+        # Record two clicks on the pad and write them as a macro to the side button.
+        self.page.click("#tab-macros")
+        self.page.click("#macro-record")
+        self.page.click("#record-pad")
+        time.sleep(0.1)
+        self.page.click("#record-pad")
+        self.page.click("#macro-record")
+        self.page.wait("document.querySelectorAll('#macro-steps tr').length >= 5", what="the recorded steps")
+        self.shoot("mouse-macro-recorded")
+        self.choose("#macro-button", "14")
+        self.page.click("#macro-write")
+        self.written()
+        record = properties(self.client.lab_tool("show", "mouse")).get(14, "")
+        self.assertTrue(record.startswith("01,01,01,00,00,00,00,00,00,00,00,04,"), record)
+        self.assertIn("81,01,00", record)  # the left button goes down
+        self.assertClean()
+
+    def test_keyboard_paints_three_keys(self):
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('[data-key=Q]')")
+        self.choose("#key-colour", "#00ff00")
+        before = self.page.eval("tessavineFramesSent()")
+        self.page.drag("[data-key=Q]", "[data-key=E]")
+        self.page.click("#key-fill")
+        self.page.wait("tessavineFramesSent() > %d" % before)
+        time.sleep(0.3)
+        frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
+        for position in (43, 44, 45):  # Q, W, E
+            self.assertEqual(frame[8 + 3 * position:11 + 3 * position], b"\x00\xff\x00", position)
+        self.assertEqual(frame[8 + 3 * 46:11 + 3 * 46], b"\x00\x00\x00")
+        self.shoot("keyboard-lighting")
+        self.assertClean()
+
+    def test_old_mouse_firmware_update(self):
+        image = os.path.join(self.client.dir, "firmware-copy.bin")
+        shutil.copy(os.path.join(self.client.dir, "lab", "sample-firmware.bin"), image)
+        self.client.open("device.html?v=TSV-MOUSE-M050#firmware")
+        self.fill("#firmware-path", image)
+        self.page.click("#firmware-update")
+        self.page.click("#dialog-yes")
+        self.page.wait("document.getElementById('firmware-progress').value >= 100", timeout=120, what="the update")
+        self.shoot("firmware-done")
+        self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
+        self.assertClean()
+
+
+def tearDownModule():
+    for name, values in MEASURES.items():
+        print("measure: %s median %.0f max %.0f over %d" % (name, statistics.median(values), max(values), len(values)))
+
+
+if __name__ == "__main__":
+    if not os.environ.get("DISPLAY"):
+        print("SKIP: the end-to-end pages test needs an X display (run under xvfb-run -a)")
+        sys.exit(77)
+    unittest.main(verbosity=2)

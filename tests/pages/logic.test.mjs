@@ -1,0 +1,110 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import * as keyboard from "../../pages/tessavine/lib/keyboard.js";
+import { LatestOnlySender } from "../../pages/tessavine/lib/limiter.js";
+import * as macro from "../../pages/tessavine/lib/macro.js";
+import * as spectrum from "../../pages/tessavine/lib/spectrum.js";
+
+test("the lighting matrix holds the client's key positions", () => {
+    const byName = new Map(keyboard.keys().map((k) => [k.name, k.position]));
+    assert.equal(byName.get("ESC"), 0);
+    assert.equal(byName.get("A"), 64);
+    assert.equal(byName.get("SPACEBAR"), 110);
+    assert.equal(byName.get("NUMPERIOD"), 124);
+    assert.equal(byName.size, keyboard.keys().length);
+    assert.deepEqual(keyboard.keysBetween(byName.get("Q") && keyboard.keys().find((k) => k.name === "Q"),
+        keyboard.keys().find((k) => k.name === "S")).map((k) => k.name), ["Q", "W", "A", "S"]);
+});
+
+test("macro text round trip and the client's dropping rules", () => {
+    const text = "键盘按下(A)延迟(20)键盘弹起(A)鼠标按下(左键)绝对定位XY(10,20)";
+    assert.equal(macro.toText(macro.parse(text)), text);
+    assert.deepEqual(macro.parse("未知(1)延迟()键盘按下(B)(x)"), [{ kind: "keyDown", value: "B" }]);
+});
+
+test("device memory of a macro: 3 bytes a record, moves take one or two", () => {
+    const steps = macro.parse("键盘按下(A)延迟(20)键盘弹起(A)绝对定位XY(1,2)相对定位XY(5,0)");
+    assert.equal(macro.deviceBytes(steps), 3 * (1 + 1 + 1 + 2 + 1));
+});
+
+test("recorded events become steps with their real delays", () => {
+    const steps = macro.fromEvents([
+        { type: "keydown", code: "ControlLeft", at: 1000 },
+        { type: "keydown", code: "KeyC", at: 1040 },
+        { type: "keydown", code: "KeyC", at: 1070 }, // a repeat
+        { type: "keyup", code: "KeyC", at: 1100 },
+        { type: "keyup", code: "ControlLeft", at: 1100 },
+        { type: "mousedown", button: 2, at: 1300 },
+        { type: "keydown", code: "Unidentified", at: 1301 },
+        { type: "wheel", deltaY: -3, at: 1400 },
+        { type: "mouseup", button: 2, at: 70000 },
+    ]);
+    assert.equal(macro.toText(steps), "键盘按下(CTRL)延迟(40)键盘按下(C)延迟(60)键盘弹起(C)键盘弹起(CTRL)延迟(200)"
+        + "鼠标按下(右键)延迟(100)上滚动(1)延迟(65535)鼠标弹起(右键)");
+});
+
+test("click tracks become moves and clicks", () => {
+    const track = "x:1,y:1Time:900;x:812,y:430Time:1000;junk;x:5,y:6Time:1250;";
+    assert.equal(macro.toText(macro.fromTrack(track, 1000)),
+        "绝对定位XY(812,430)鼠标按下(左键)鼠标弹起(左键)延迟(250)绝对定位XY(5,6)鼠标按下(左键)鼠标弹起(左键)");
+});
+
+test("the preview sender never queues: one under way, the latest waiting, 60 a second", async () => {
+    let clock = 0;
+    const timers = [];
+    const sent = [];
+    let release = null;
+    const sender = new LatestOnlySender((v) => { sent.push(v); return new Promise((r) => { release = r; }); },
+        { now: () => clock, setTimer: (fn, ms) => timers.push({ fn, at: clock + ms }) });
+    for (let i = 0; i < 100; ++i)
+        sender.push(i);
+    assert.deepEqual(sent, [0]);
+    release();
+    await Promise.resolve();
+    await Promise.resolve();
+    // Too soon after the first: it waits for the interval, then sends only the latest.
+    assert.deepEqual(sent, [0]);
+    assert.equal(timers.length, 1);
+    clock = timers[0].at;
+    timers.shift().fn();
+    assert.deepEqual(sent, [0, 99]);
+    // Over 10 s of pushes every millisecond, at most 60 a second go out.
+    release();
+    await Promise.resolve();
+    await Promise.resolve();
+    const start = clock;
+    while (clock < start + 10000) {
+        clock += 1;
+        sender.push(clock);
+        while (timers.length && timers[0].at <= clock)
+            timers.shift().fn();
+        if (release) {
+            const r = release;
+            release = null;
+            r();
+            await Promise.resolve();
+            await Promise.resolve();
+        }
+    }
+    assert.ok(sender.sent - 2 <= 601, "sent " + sender.sent);
+    assert.ok(sender.sent - 2 >= 580, "sent " + sender.sent); // a 1 ms clock rounds 16.7 ms up
+});
+
+test("music data: the two channels averaged; anything else is no data", () => {
+    const data = spectrum.parseMusicData('VisualizeMusice({"CurTime":"00:01","LeftChannel":[10,20],"Position":1000,"RightChannel":[30,40]})');
+    assert.deepEqual(data, { levels: [20, 30], position: 1000, time: "00:01" });
+    assert.equal(spectrum.parseMusicData("VisualizeMusice(oops)"), null);
+    assert.equal(spectrum.parseMusicData("other"), null);
+});
+
+test("a spectrum becomes bars: loud lows light the left columns from the bottom", () => {
+    const levels = new Array(257).fill(0);
+    for (let i = 0; i < 13; ++i)
+        levels[i] = 100; // the first band at full height
+    const frame = spectrum.frameFor(levels, 100);
+    assert.equal(frame.get("ESC"), "FF0000"); // column 0, top row
+    assert.equal(frame.get("LCTRL"), "00FF00"); // column 0, bottom row
+    assert.equal(frame.has("F1"), false);
+    assert.equal(spectrum.frameFor(new Array(257).fill(0)).size, 0);
+});
