@@ -71,6 +71,12 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--device-library"), &options.deviceLibrary))
             continue;
+        else if (valueOption(i, QStringLiteral("--input"), &options.input))
+            continue;
+        else if (valueOption(i, QStringLiteral("--input-source"), &options.inputSource))
+            continue;
+        else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
+            continue;
         else if (const QString name = qtOptionName(arg);
                  isQtOption(name, std::begin(kQtValueOptions), std::end(kQtValueOptions))) {
             if (!arg.contains(QLatin1Char('=')))
@@ -82,6 +88,12 @@ AppOptions parseAppOptions(const QStringList& arguments)
         else
             options.errors.append(QStringLiteral("unexpected argument '") + arg + QLatin1Char('\''));
     }
+    static const QStringList inputs { QStringLiteral("auto"), QStringLiteral("x11"), QStringLiteral("evdev"),
+        QStringLiteral("none") };
+    if (!inputs.contains(options.input))
+        options.errors.append(QStringLiteral("--input must be auto, x11, evdev or none"));
+    if (!options.inputSource.isEmpty() && !options.inputSource.startsWith(QLatin1String("script:")))
+        options.errors.append(QStringLiteral("--input-source must be script:FILE"));
     return options;
 }
 

@@ -17,6 +17,9 @@ struct AppOptions {
     QString deviceLibrary; // --device-library PATH
     QString url; // engine switch "--url=URL": the page reloaded after a renderer crash
     bool mouseCursorChangeDisabled = false; // engine switch "--mouse-cursor-change-disabled"
+    QString input = QStringLiteral("auto"); // --input auto|x11|evdev|none: the real input backends
+    QString inputSource; // --input-source script:FILE, the input lab's strokes
+    QString inputLog; // --input-log FILE, the input lab's effects
     QStringList errors; // unknown options, stray arguments, options missing their value
 };
 

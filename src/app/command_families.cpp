@@ -65,6 +65,17 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     m_codeTable.load();
 
+    GameMode::Pieces game { options.virtualInput, options.inputFilter, options.macroClock, options.macroLauncher,
+        [this](const QString& name) { return m_codeTable.lookupHidCode(name); } };
+    m_gameMode = std::make_unique<GameMode>(game);
+    if (engine::Log* log = options.log)
+        QObject::connect(m_gameMode.get(), &GameMode::logLine, m_gameMode.get(),
+            [log](const QString& line) { TESSAVINE_LOG_INFO(*log, line); });
+    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, options.notifier);
+    m_virtualDrive->registerWith(dispatcher);
+    QObject::connect(m_virtualDrive.get(), &VirtualDriveCommands::hostEvent, &window, &Window::onHostEvent);
+    m_gameMode->start();
+
     // Each family comes with the desktop piece it needs; one not given leaves its commands unanswered.
     if (options.mouseHook) {
         FileCommands::Options fileOptions;
@@ -113,6 +124,9 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
 CommandFamilies::~CommandFamilies()
 {
+    // Nothing stays pressed or grabbed once the families are gone.
+    m_virtualDrive.reset();
+    m_gameMode.reset();
     m_encoderThread.quit();
     m_encoderThread.wait();
     m_verified->flushLighting();

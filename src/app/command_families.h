@@ -11,6 +11,8 @@
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "keeper/verified_operations.h"
+#include "macros/commands/virtual_drive_commands.h"
+#include "macros/game_mode.h"
 #include "doctor/diagnostics_commands.h"
 #include "install/autostart_commands.h"
 #include "profiles/code_table.h"
@@ -28,6 +30,12 @@ class AudioDecoder;
 class AudioOutput;
 class Clock;
 class DeviceNotifier;
+class InputFilter;
+class MacroClock;
+class VirtualInput;
+namespace engine {
+class Log;
+}
 class FileDialogs;
 class MouseHook;
 class Notifier;
@@ -67,6 +75,11 @@ public:
         AudioOutput* audioOutput = nullptr;
         Spectrum* spectrum = nullptr;
         Clock* clock = nullptr;
+        // Game mode: the virtual device, the key filter, macro program starts and macro time.
+        VirtualInput* virtualInput = nullptr;
+        InputFilter* inputFilter = nullptr;
+        ProcessLauncher* macroLauncher = nullptr;
+        MacroClock* macroClock = nullptr;
     };
 
     CommandFamilies(Window& window, const Options& options);
@@ -80,6 +93,7 @@ public:
     const CodeTable& codeTable() const { return m_codeTable; }
     // Settings still to be recorded or re-applied.
     bool keeperBusy() const { return m_verified->hasPendingLighting() || m_keeper->isBusy(); }
+    GameMode& gameMode() { return *m_gameMode; }
 
 private:
     QThread m_encoderThread;
@@ -104,4 +118,6 @@ private:
     std::unique_ptr<MusicPlayer> m_player;
     std::unique_ptr<AudioData> m_audio;
     std::unique_ptr<MusicCommands> m_musicCommands;
+    std::unique_ptr<GameMode> m_gameMode;
+    std::unique_ptr<VirtualDriveCommands> m_virtualDrive;
 };

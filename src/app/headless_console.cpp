@@ -147,6 +147,10 @@ void HeadlessConsole::endInput()
         return;
     m_ended = true;
     settle();
+    if (m_settledAction) {
+        m_settledAction();
+        settle();
+    }
     for (int i = 0; i < m_answered.size(); ++i) {
         if (!m_answered[i])
             writeLine(QByteArrayLiteral("{\"request\":") + QByteArray::number(i + 1)

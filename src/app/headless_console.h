@@ -29,6 +29,9 @@ public:
     // the end of input also waits, up to the busy timeout, while busy() holds.
     void addBusyCheck(std::function<bool()> busy) { m_busyChecks.append(std::move(busy)); }
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    // Runs once at the end of input when every request has settled, before the busy checks
+    // are waited for (the input lab starts its replay here).
+    void setSettledAction(std::function<void()> action) { m_settledAction = std::move(action); }
     int requestCount() const { return m_answered.size(); }
 
     // Called from any thread: queues one input line, or the end of input.
@@ -63,6 +66,7 @@ private:
     int m_settleTimeoutMs = 30000;
     QVector<std::function<bool()>> m_busyChecks;
     int m_busyTimeoutMs = 180000;
+    std::function<void()> m_settledAction;
 };
 
 // Reads standard input line by line on its own thread; the thread is left to

@@ -6,6 +6,7 @@
 #include "app/command_families.h"
 #include "app/crash/crash_handler.h"
 #include "app/headless_console.h"
+#include "app/input_backends.h"
 #include "app/paths.h"
 #include "app/platform_backends.h"
 #include "app/quit.h"
@@ -21,6 +22,7 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "macros/lab/input_lab_log.h"
 #include "install/autostart_entry.h"
 #include "platform/system_probe.h"
 #include "window/shell/system_tray.h"
@@ -132,6 +134,15 @@ int main(int argc, char** argv)
     familyOptions.dialogs = backends.fileDialogs();
     familyOptions.launcher = &backends.launcher();
     familyOptions.mouseHook = &backends.mouseHook();
+    InputBackends input;
+    if (QString error; !input.choose(options, &backends.launcher(), &error)) {
+        std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
+        return 2;
+    }
+    familyOptions.virtualInput = input.virtualInput();
+    familyOptions.inputFilter = input.filter();
+    familyOptions.macroLauncher = input.macroLauncher();
+    familyOptions.macroClock = input.clock();
     familyOptions.log = &log;
     familyOptions.audioDecoder = &backends.audioDecoder();
     familyOptions.audioOutput = &backends.audioOutput();
@@ -158,10 +169,17 @@ int main(int argc, char** argv)
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
         console.addBusyCheck([&families] { return families->keeperBusy(); });
+        // The input lab replays once every request has settled; the end waits for the replay and its macros.
+        if (InputLabLog* lab = input.lab()) {
+            console.setSettledAction([lab] { lab->startReplay(); });
+            console.addBusyCheck([lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
+        }
         QObject::connect(window.get(), &Window::quitRequested, &console, &HeadlessConsole::closeInput);
         QObject::connect(&console, &HeadlessConsole::finished, &app, [](int code) { QCoreApplication::exit(code); });
         startStdinReader(&console);
         exitCode = app.exec();
+        // Keys and grabs are let go before the quick exit below skips every destructor.
+        families->gameMode().stop();
         // The input reader may still be blocked on standard input: end here, output flushed.
         // Not fflush(nullptr): that also takes standard input's lock, which the blocked reader holds.
         std::fflush(stdout);
@@ -184,6 +202,8 @@ int main(int argc, char** argv)
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();
         buildWindow();
+        if (InputLabLog* lab = input.lab())
+            lab->startReplay();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);

@@ -1,0 +1,40 @@
+#include "app/input_backends.h"
+
+#include "app/app_options.h"
+#include "macros/lab/input_lab_log.h"
+#include "macros/lab/lab_virtual_input.h"
+#include "macros/lab/script_input_filter.h"
+#include "platform/linux/steady_macro_clock.h"
+
+InputBackends::InputBackends()
+    : m_clock(std::make_unique<SteadyMacroClock>())
+{
+}
+
+InputBackends::~InputBackends() = default;
+
+bool InputBackends::choose(const AppOptions& options, ProcessLauncher* desktopLauncher, QString* error)
+{
+    m_macroLauncher = desktopLauncher;
+    m_real = QStringLiteral("none");
+
+    if (options.inputSource.isEmpty() && options.inputLog.isEmpty())
+        return true;
+    m_lab = std::make_unique<InputLabLog>();
+    if (!options.inputLog.isEmpty()) {
+        if (!m_lab->open(options.inputLog, error))
+            return false;
+        m_ownedVirtualInput = std::make_unique<LabVirtualInput>(m_lab.get());
+        m_virtualInput = m_ownedVirtualInput.get();
+        m_labLauncher = std::make_unique<LabProcessLauncher>(m_lab.get());
+        m_macroLauncher = m_labLauncher.get();
+    }
+    if (!options.inputSource.isEmpty()) {
+        auto script = std::make_unique<ScriptInputFilter>(m_lab.get());
+        if (!script->load(options.inputSource.mid(int(qstrlen("script:"))), error))
+            return false;
+        m_ownedFilter = std::move(script);
+        m_filter = m_ownedFilter.get();
+    }
+    return true;
+}

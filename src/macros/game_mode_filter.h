@@ -1,0 +1,46 @@
+#pragma once
+
+#include "macros/key_assignment.h"
+
+#include <QSet>
+
+struct InputStroke;
+class InputFilter;
+
+// Where the game-mode filter's decisions go: the macro player and the page.
+class GameModeTarget {
+public:
+    virtual ~GameModeTarget();
+    // Starts a task for an assignment; phase 0 on a press, 1 on a release.
+    virtual void startMacroTask(const KeyAssignment& assignment, int phase) = 0;
+    // Stops the running task and releases everything it holds.
+    virtual void stopMacroOutput() = 0;
+    // F1..F4 was released: mode -1 (default) or 0..2 (the game modes).
+    virtual void switchMode(int mode) = 0;
+};
+
+// The decision for every stroke in game mode: mode keys, remapped keys and buttons start or
+// stop macros and are swallowed; everything else goes back to the system unchanged. The
+// virtual device's own input is never remapped. Used on the filter thread only.
+class GameModeFilter {
+public:
+    static constexpr quint16 MouseFlag = 10;
+
+    GameModeFilter(InputFilter* output, GameModeTarget* target);
+
+    void handleStroke(const InputStroke& stroke, const KeyAssignments& assignments);
+    // Inputs pressed whose release is awaited (or, for play type 4, whose loop runs).
+    const QSet<uint>& activeInputs() const { return m_active; }
+
+private:
+    void handleKeyboard(const InputStroke& stroke, const KeyAssignments& assignments);
+    void handleMouse(const InputStroke& stroke, const KeyAssignments& assignments);
+    void handleInput(const KeyId& key, const KeyAssignment& assignment, bool release);
+
+    InputFilter* m_output;
+    GameModeTarget* m_target;
+    QSet<uint> m_active;
+};
+
+// The hardware id of the virtual device contains this, in exactly these letters.
+bool isVirtualDeviceId(const QString& hardwareId);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/input_filter.h"
+
+#include <QJsonObject>
+#include <QVector>
+
+#include <atomic>
+
+class InputLabLog;
+
+// Strokes of the input lab, replayed from a JSON-lines script once the replay starts, each at
+// its "at" time: {"at":MS,"device":1..10,"code":C,"state":S} for keys,
+// {"at":MS,"device":11..20,"buttons":B,"x":X,"y":Y,"rolling":R} for mice, optionally
+// "hwid":"...". Strokes written back become {"pass":{...}} lines of the log.
+class ScriptInputFilter : public InputFilter {
+public:
+    explicit ScriptInputFilter(InputLabLog* log);
+
+    // Reads the script; false with an error naming the line when a line is not a stroke.
+    bool load(const QString& path, QString* error);
+    // The same from text (for tests and tools).
+    bool parse(const QByteArray& text, QString* error);
+    int strokeCount() const { return m_strokes.size(); }
+
+    bool available() override { return m_loaded; }
+    bool open() override;
+    bool receive(InputStroke* stroke) override;
+    bool send(const InputStroke& stroke) override;
+    void close() override;
+
+private:
+    struct Timed {
+        double at = 0;
+        InputStroke stroke;
+    };
+    InputLabLog* m_log;
+    QVector<Timed> m_strokes;
+    int m_next = 0;
+    bool m_loaded = false;
+    std::atomic<bool> m_closed { false };
+};
+
+// The JSON form of a stroke, as the script writes it.
+QJsonObject strokeToJson(const InputStroke& stroke);

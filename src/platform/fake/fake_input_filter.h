@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/input_filter.h"
+
+#include <QMutex>
+#include <QQueue>
+#include <QVector>
+#include <QWaitCondition>
+
+// Strokes pushed by a test come out of receive(); strokes written back are recorded.
+class FakeInputFilter : public InputFilter {
+public:
+    bool available() override;
+    bool open() override;
+    bool receive(InputStroke* stroke) override;
+    bool send(const InputStroke& stroke) override;
+    void close() override;
+
+    // Test controls.
+    void setAvailable(bool available);
+    void pushStroke(const InputStroke& stroke);
+    // receive() returns false once the pushed strokes are used up.
+    void endInput();
+    bool isOpen() const;
+    int closeCount() const;
+    QVector<InputStroke> writtenStrokes() const;
+
+private:
+    mutable QMutex m_mutex;
+    QWaitCondition m_changed;
+    bool m_available = true;
+    bool m_open = false;
+    bool m_ended = false;
+    int m_closes = 0;
+    QQueue<InputStroke> m_pending;
+    QVector<InputStroke> m_written;
+};
