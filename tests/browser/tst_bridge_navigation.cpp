@@ -9,6 +9,7 @@
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
 #include "engine/webengine/webengine_view.h"
+#include "support/engine_setup.h"
 #include "window/host_events.h"
 
 #include <QWebEngineView>
@@ -35,18 +36,7 @@ for (var i = 0; i < 40; ++i)
 setMessageCallback('DevicesChanged', function (n, a) { events.push(a[0]); });
 </script></head><body>busy</body></html>)";
 
-QVariant evalJs(QWebEnginePage* page, const QString& script)
-{
-    auto done = std::make_shared<bool>(false);
-    auto result = std::make_shared<QVariant>();
-    page->runJavaScript(script, [done, result](const QVariant& value) {
-        *result = value;
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, kTimeout))
-        return QStringLiteral("<script timed out>");
-    return *result;
-}
+using support::evalJs;
 
 } // namespace
 
@@ -83,8 +73,7 @@ private:
         if (!waitInPage("window.answers === 40"))
             return false;
         if (!QTest::qWaitFor(
-                [this] { return m_engine->registry().contains("DevicesChanged", browser()->identifier()); },
-                kTimeout))
+                [this] { return m_engine->registry().contains("DevicesChanged", browser()->identifier()); }, kTimeout))
             return false;
         evalJs(page(), "window.events = []");
         m_events->PushDevicesChanged(2);
@@ -132,8 +121,9 @@ private slots:
         browser()->loadUrl(QUrl::fromLocalFile(file.fileName()).toString());
         QTRY_VERIFY_WITH_TIMEOUT(!m_handler->lastDownloadFile().isEmpty(), kTimeout);
         QCOMPARE(browser()->url(), kBusy);
-        evalJs(page(), "window.answers = 0; for (var i = 0; i < 40; ++i)"
-                       " ClientRequest({ request: 'again', onSuccess: function () { ++answers; } })");
+        evalJs(page(),
+            "window.answers = 0; for (var i = 0; i < 40; ++i)"
+            " ClientRequest({ request: 'again', onSuccess: function () { ++answers; } })");
         QVERIFY(busyPageWorks());
         QVERIFY(m_errors.isEmpty());
     }
@@ -150,8 +140,9 @@ private slots:
             " return 'quiet'; } catch (e) { return e.message; } })()")
                                     .toString();
         QCOMPARE(outcome, QString("quiet"));
-        evalJs(page(), "window.answers = 0; for (var i = 0; i < 40; ++i)"
-                       " ClientRequest({ request: 'again', onSuccess: function () { ++answers; } })");
+        evalJs(page(),
+            "window.answers = 0; for (var i = 0; i < 40; ++i)"
+            " ClientRequest({ request: 'again', onSuccess: function () { ++answers; } })");
         QVERIFY(busyPageWorks());
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     }
@@ -193,18 +184,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SKIP: the real browser needs an X display (run under xvfb-run -a)\n");
         return 77;
     }
-    const auto bytes
-        = writeThemePack({ { "theme/test/busy.html", kBusyHtml }, { "theme/test/other.html", kBusyHtml } }, {});
-    auto pack = std::make_shared<ThemePack>();
-    if (!bytes || !pack->loadFromBytes(*bytes, "theme.pak"))
+    support::EngineSetup setup(
+        argc, argv, { { "theme/test/busy.html", kBusyHtml }, { "theme/test/other.html", kBusyHtml } });
+    if (!setup.isValid())
         return 1;
-    browser::PageServer server(std::make_shared<browser::ResourceLoader>(pack));
-    if (!server.start())
-        return 1;
-    const bool root = geteuid() == 0;
-    prepareEngineEnvironment(root);
-    EngineArguments arguments(argc, argv, engineSwitches(browser::pageHost(), server.port(), root));
-    QApplication app(arguments.argc(), arguments.argv());
+    QApplication app(setup.argc(), setup.argv());
     TestBridgeNavigation test;
     return QTest::qExec(&test, argc, argv);
 }
