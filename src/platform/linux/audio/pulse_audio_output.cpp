@@ -13,19 +13,19 @@ PulseAudioOutput::~PulseAudioOutput()
 bool PulseAudioOutput::open(int sampleRate)
 {
     close();
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = uint32_t(sampleRate);
-    spec.channels = 2;
+    pa_sample_spec format {};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = uint32_t(sampleRate);
+    format.channels = 2;
     // About 100 ms queued: enough against underruns, little enough that the lighting follows the sound.
     pa_buffer_attr attributes {};
     attributes.maxlength = UINT32_MAX;
-    attributes.tlength = uint32_t(pa_bytes_per_second(&spec) / 10);
+    attributes.tlength = uint32_t(pa_bytes_per_second(&format) / 10);
     attributes.prebuf = UINT32_MAX;
     attributes.minreq = UINT32_MAX;
     attributes.fragsize = UINT32_MAX;
     int error = 0;
-    m_stream = pa_simple_new(nullptr, "tessavine", PA_STREAM_PLAYBACK, nullptr, "music lighting", &spec, nullptr,
+    m_stream = pa_simple_new(nullptr, "tessavine", PA_STREAM_PLAYBACK, nullptr, "music lighting", &format, nullptr,
         &attributes, &error);
     return m_stream != nullptr;
 }
