@@ -7,6 +7,7 @@
 #include "audio/music_player.h"
 #include "audio/null_audio_output.h"
 #include "audio/player_rig.h"
+#include "common/ratio_reporter.h"
 #include "platform/fake/fake_audio_output.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/tone_audio_decoder.h"
@@ -106,17 +107,6 @@ void BareFftAndJson(benchmark::State& state)
     fftwf_free(output);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // nanoseconds
-};
-
 double threadCpuSeconds()
 {
     timespec now {};
@@ -135,9 +125,8 @@ double playTrackCpu(const QString& path, int seconds)
     FftwSpectrum spectrum;
     MusicPlayer player(decoder, unused, silence, spectrum);
     AudioData audio(player);
-    QObject::connect(&audio, &AudioData::hostEvent, [](const QString&, const QVariantList& args) {
-        benchmark::DoNotOptimize(args);
-    });
+    QObject::connect(&audio, &AudioData::hostEvent,
+        [](const QString&, const QVariantList& args) { benchmark::DoNotOptimize(args); });
     audio.SetSource(path);
     const double start = threadCpuSeconds();
     audio.PlayMusic();
@@ -191,7 +180,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto median = [&reporter](const std::string& name) {
-        for (const auto& [key, time] : reporter.times) {
+        for (const auto& [key, time] : reporter.cpuTimes) {
             if (key.rfind(name + "/", 0) == 0 && key.size() > 7 && key.compare(key.size() - 7, 7, "_median") == 0)
                 return time;
         }

@@ -1,6 +1,7 @@
 // Listing 20 lab devices and answering "GetDevicesList", against a bare loop
 // that fills the same table through the library and reads the fields discovery
 // reads. Prints the ratio of the two (goal: at most 2).
+#include "common/ratio_reporter.h"
 #include "device_table_layout.h"
 #include "devices/device_commands.h"
 #include "devices/devices_handler.h"
@@ -60,17 +61,6 @@ void BareTableLoop(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

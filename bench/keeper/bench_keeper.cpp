@@ -3,6 +3,7 @@
 //   against the bare reads of the same regions through the device library (goal: at most 2x);
 // - a switch between two wanted states that differ in three buttons and the lighting: compare, write
 //   the differences verified, send the frame (goal: median at most 100 ms).
+#include "common/ratio_reporter.h"
 #include "device_table_layout.h"
 #include "devices/devices_handler.h"
 #include "keeper/device_diff.h"
@@ -17,8 +18,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 
@@ -75,17 +76,6 @@ void BareReads(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,7 +107,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.times.count("BareReads") && reporter.times.count("Compare"))
-        std::printf("ratio Compare / BareReads: %.2f (goal <= 2)\n", reporter.times["Compare"] / reporter.times["BareReads"]);
+        std::printf(
+            "ratio Compare / BareReads: %.2f (goal <= 2)\n", reporter.times["Compare"] / reporter.times["BareReads"]);
 
     // Switches between the two variants, each timed whole: compare, verified writes, lighting.
     Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };

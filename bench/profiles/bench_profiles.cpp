@@ -6,6 +6,7 @@
 //   reply), against a bare queued call to an object on another thread;
 // - burst: 1,000 CustomButton requests answered in order, against 1,000 bare
 //   queued round trips to another thread.
+#include "common/ratio_reporter.h"
 #include "devices/device_operations.h"
 #include "platform/fake/fake_notifier.h"
 #include "profiles/device_data_handler.h"
@@ -228,22 +229,6 @@ void BM_BurstCustomButton(benchmark::State& state)
 }
 
 // Collects each run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            units[run.benchmark_name()] = benchmark::GetTimeUnitString(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-    std::map<std::string, std::string> units;
-};
-
 } // namespace
 
 BENCHMARK(BM_LightingBaseline);
