@@ -7,6 +7,7 @@ no failed resource."""
 
 import json
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -160,6 +161,18 @@ class PagesTest(unittest.TestCase):
         self.assertTrue(self.page.eval("document.activeElement.classList.contains('card')"))
         self.assertClean()
 
+    def assertEnglishOnly(self):
+        """No Chinese text shows in the English page (the client's own names are translated)."""
+        shown = self.page.eval("document.getElementById('main').innerText")
+        self.assertFalse(re.search("[\u3400-\u9fff]", shown), shown)
+
+    def assertHeaderInPlace(self):
+        """The page heading and tabs stay below the section links, and an empty message line takes no room."""
+        self.assertTrue(self.page.eval("document.getElementById('heading').getBoundingClientRect().top >="
+                                       " document.querySelector('nav.sections').getBoundingClientRect().bottom"))
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.assertEqual(self.page.eval("document.getElementById('messages').getBoundingClientRect().height"), 0)
+
     def choose(self, selector, value):
         """Picks an option of a select, as a user's choice in its list would."""
         self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
@@ -182,6 +195,10 @@ class PagesTest(unittest.TestCase):
             self.page.click("#tab-" + tab)
             self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
             self.shoot("mouse-" + tab)
+            self.assertEnglishOnly()
+        # An empty macro says how to fill it.
+        self.page.click("#tab-macros")
+        self.assertTrue(self.page.eval("!document.getElementById('macro-empty').hidden"))
         # Assign DPI+ to the middle button: the device holds the button record.
         self.page.click("#tab-buttons")
         self.page.click("path[data-index='13']")
@@ -240,6 +257,7 @@ class PagesTest(unittest.TestCase):
         for position in (43, 44, 45):  # Q, W, E
             self.assertEqual(frame[8 + 3 * position:11 + 3 * position], b"\x00\xff\x00", position)
         self.assertEqual(frame[8 + 3 * 46:11 + 3 * 46], b"\x00\x00\x00")
+        self.assertHeaderInPlace()
         self.shoot("keyboard-lighting")
         self.assertClean()
 
