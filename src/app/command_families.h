@@ -26,6 +26,7 @@
 
 #include <memory>
 
+class ActiveWindow;
 class AudioDecoder;
 class AudioOutput;
 class Clock;
@@ -65,6 +66,7 @@ public:
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
         SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
+        ActiveWindow* activeWindow = nullptr; // per-application profiles; null where nothing follows it
         engine::Log* log = nullptr; // the application log (device write counters)
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
