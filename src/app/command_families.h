@@ -21,6 +21,7 @@
 #include "window/files/dialog_commands.h"
 #include "window/files/file_commands.h"
 #include "window/files/program_commands.h"
+#include "window/pointer/pointer_settings_commands.h"
 
 #include <QThread>
 
@@ -40,6 +41,7 @@ class Log;
 class FileDialogs;
 class MouseHook;
 class Notifier;
+class PointerSettings;
 class ProcessLauncher;
 class Sleeper;
 class SleepMonitor;
@@ -65,6 +67,7 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        PointerSettings* pointerSettings = nullptr; // the desktop's pointer settings
         SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
         ActiveWindow* activeWindow = nullptr; // per-application profiles; null where nothing follows it
         engine::Log* log = nullptr; // the application log (device write counters)
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<PointerSettingsCommands> m_pointer;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_keeperCommands;
     std::unique_ptr<DiagnosticsCommands> m_diagnostics;
