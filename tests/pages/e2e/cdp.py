@@ -16,7 +16,7 @@ class PageError(Exception):
 
 
 class Page:
-    def __init__(self, port, timeout=30, start_timeout=120):
+    def __init__(self, port, timeout=30, start_timeout=120, url_part=""):
         self.port = port
         self.timeout = timeout
         # A client starting on a loaded machine can take long to open its DevTools port.
@@ -25,7 +25,7 @@ class Page:
         while time.time() < deadline and target is None:
             try:
                 with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=2) as reply:
-                    pages = [t for t in json.load(reply) if t.get("type") == "page"]
+                    pages = [t for t in json.load(reply) if t.get("type") == "page" and url_part in t.get("url", "")]
                 target = pages[0] if pages else None
             except OSError:
                 pass

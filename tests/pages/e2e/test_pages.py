@@ -26,6 +26,19 @@ PAGE = "http://app.tessavine.local/local/tessavine/"
 MEASURES = {}
 
 
+def write_tone(path, hertz, seconds, rate=44100):
+    """A mono 16-bit WAV sine at half scale."""
+    import math
+    import struct
+    import wave
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(b"".join(struct.pack("<h", int(16000 * math.sin(2 * math.pi * hertz * i / rate)))
+                                 for i in range(rate * seconds)))
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -58,7 +71,10 @@ class Client:
         shutil.copytree(os.path.join(BIN, "lab"), os.path.join(self.dir, "lab"))
         self.lab = os.path.join(self.dir, "lab", "default-lab.json")
         port = free_port()
-        env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab)
+        self.port = port
+        # No sound server: music plays into the client's null output, silently.
+        env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab,
+                   PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"))
         self.log = open(os.path.join(self.dir, "client.out"), "w")
         self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
                                          *extra_args],
@@ -311,6 +327,47 @@ class PagesTest(unittest.TestCase):
         self.assertTrue(any(r.startswith("4009070100060000") for r in reports), reports)  # Ctrl+C
         self.assertTrue(any(r.startswith("4005040100") for r in reports), reports)  # the left button
         self.assertEqual([e["pass"]["code"] for e in effects if "pass" in e], [16])  # Q is not mapped
+
+    def test_music_lighting(self):
+        os.makedirs(os.path.join(self.client.dir, "music"))
+        write_tone(os.path.join(self.client.dir, "music", "tone.wav"), 1000, 30)
+        self.client.open("client.html")
+        self.page.click("#nav-music")
+        music = Page(self.client.port, url_part="black/client.html")
+        try:
+            music.wait("document.body.dataset.ready === 'true'")
+            self.assertEqual(music.eval("innerWidth + 'x' + innerHeight"), "1160x720")
+            music.eval("localStorage.getItem('tessavine.language')")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.noFile'")
+            music.click("#music-file")
+            music.type_text("music/tone.wav")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.playing'", what="the spectrum")
+            music.wait("tessavineMusicFrames() >= 10", timeout=60, what="lighting frames")
+            music.wait("document.getElementById('music-time').textContent.indexOf(' / 00:30') > 0")
+            frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
+            lit = [p for p in range(126) if frame[8 + 3 * p:11 + 3 * p] != b"\x00\x00\x00"]
+            # One column lights, from the bottom row up: the 1 kHz band; the lowest band (Esc's column) is dark.
+            self.assertTrue(lit, "no key lit")
+            self.assertEqual(len({p % 21 for p in lit}), 1, lit)
+            self.assertNotIn(0, lit)
+            self.shoot_page(music, "music")
+            music.click("#music-pause")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.paused'")
+            # A path outside the application folder is refused in words, before anything is sent.
+            music.eval("document.getElementById('music-file').value = '/etc/passwd'")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.outside'")
+            music.pump(0.3)
+            self.assertEqual(music.errors, [], "script errors")
+            self.assertEqual(music.failed, [], "failed resources")
+        finally:
+            music.close()
+        self.assertClean()
+
+    def shoot_page(self, page, name):
+        page.screenshot(os.path.join(SHOTS, name + ".png"))
 
     def replay_map(self, map_text, strokes):
         folder = tempfile.mkdtemp(prefix="tessavine-e2e-replay-")
