@@ -74,7 +74,8 @@ class Client:
         self.port = port
         # No sound server: music plays into the client's null output, silently.
         env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab,
-                   PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"))
+                   PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"),
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"))
         self.log = open(os.path.join(self.dir, "client.out"), "w")
         self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
                                          *extra_args],
@@ -148,9 +149,37 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
         self.assertClean()
 
+    def test_settings(self):
+        self.client.open("settings.html")
+        self.assertEqual(self.page.eval("document.getElementById('about-version').textContent"), "tessavine 0.1.0")
+        # Start with the desktop writes and removes the autostart entry.
+        entry = os.path.join(self.client.dir, "config", "autostart", "tessavine.desktop")
+        self.page.wait("!document.getElementById('settings-autostart').disabled")
+        self.assertFalse(self.page.eval("document.getElementById('settings-autostart').checked"))
+        self.page.click("#settings-autostart")
+        self.page.wait("document.getElementById('settings-autostart-result').textContent.indexOf('starts with') >= 0")
+        self.assertTrue(os.path.exists(entry))
+        self.page.click("#settings-autostart")
+        self.page.wait("document.getElementById('settings-autostart-result').textContent.indexOf('does not start') >= 0")
+        self.assertFalse(os.path.exists(entry))
+        # A pointer setting shows its answer, or its failure in words, never "Sending…" for ever.
+        self.choose("#pointer-scrollLines", "5")
+        self.page.wait("document.getElementById('pointer-scrollLines-result').textContent.indexOf('…') < 0", timeout=20)
+        print("measure: pointer setting answer: %s" % self.page.eval("document.getElementById('pointer-scrollLines-result').textContent"))
+        # An update package that is not there: the client reports the failure and keeps running.
+        self.fill("#update-path", "update/missing.pkg")
+        self.page.click("#update-install")
+        self.page.click("#dialog-yes")
+        self.page.wait("document.getElementById('update-status').className.indexOf('failed') >= 0", what="the update failure")
+        self.assertIn("could not be installed", self.page.eval("document.getElementById('update-status').textContent"))
+        self.page.wait("document.getElementById('settings-tray').textContent", what="the tray state")
+        self.page.eval("document.querySelector('#about-panel details').open = true")
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.shoot("settings")
+        self.assertClean()
+
     def test_language_from_the_settings_page(self):
         self.client.open("settings.html")
-        self.shoot("settings")
         self.page.eval("(function () { var s = document.getElementById('language'); s.value = 'fr';"
                        " s.dispatchEvent(new Event('change')); })()")
         self.page.wait("document.documentElement.lang === 'fr' && document.body.dataset.ready === 'true'")
