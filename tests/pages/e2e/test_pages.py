@@ -72,15 +72,24 @@ class Client:
         self.lab = os.path.join(self.dir, "lab", "default-lab.json")
         port = free_port()
         self.port = port
+        # A private instance channel: another client running on this machine (another test) is not this one.
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
         # No sound server: music plays into the client's null output, silently.
         env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab,
                    PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"),
-                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"))
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"), XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(self.dir, "client.out"), "w")
         self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
                                          *extra_args],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.page = Page(port)
+        try:
+            self.page = Page(port, alive=lambda: self.process.poll() is None)
+        except Exception:
+            self.log.flush()
+            with open(os.path.join(self.dir, "client.out")) as log:
+                print("client output:\n" + log.read()[-3000:])
+            raise
 
     def lab_tool(self, *args):
         return subprocess.run([os.path.join(BIN, "tessavine-lab"), "--lab", self.lab, *args], check=True,
