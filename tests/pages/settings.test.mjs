@@ -21,3 +21,22 @@ test("the pages show the version the client is built as", () => {
     assert.ok(cmake, "CMakeLists.txt names the version");
     assert.equal(pages.version, cmake[1]);
 });
+
+test("profile names, one device's rules and the dry run's changes", async () => {
+    const model = await import("../../pages/tessavine/lib/profiles.js");
+    assert.equal(model.nameProblem("Game"), "");
+    assert.equal(model.nameProblem("   "), "profiles.problem.empty");
+    assert.equal(model.nameProblem("x".repeat(65)), "profiles.problem.long");
+    assert.equal(model.nameProblem("a\tb"), "profiles.problem.control");
+    const others = [{ program: "", Version: "K", profile: "Work" }];
+    const merged = model.mergeRules(others.concat([{ program: "old", Version: "M", profile: "P" }]), "M", [
+        { program: "", profile: "Office" }, { program: " firefox-esr ", profile: "Web" }, { program: "firefox-esr", profile: "Game" },
+        { program: "steam", profile: "" }]);
+    assert.deepEqual(merged, [others[0], { program: "", Version: "M", profile: "Office" },
+        { program: "firefox-esr", Version: "M", profile: "Game" }]);
+    assert.deepEqual(model.parseProfiles('[{"name":"A","active":true},{"name":2},{"name":"B"}]'),
+        [{ name: "A", active: true }, { name: "B", active: false }]);
+    assert.deepEqual(model.parseProfiles("ListProfiles failed"), []);
+    assert.equal(model.backupName("TSV-MOUSE-M100", new Date("2026-12-13T10:00:00Z")), "M100-2026-12-13.backup");
+    assert.equal(model.parseChanges('[{"region":"property","offset":"0d","old":"01","new":"02","what":"button 3"}]')[0].what, "button 3");
+});

@@ -15,6 +15,7 @@ export const SECTIONS = [
     { id: "home", href: "client.html", text: "nav.home" },
     { id: "gamemode", href: "gamemode.html", text: "nav.gamemode" },
     { id: "music", href: "../black/client.html", text: "nav.music", view: true },
+    { id: "profiles", href: "profiles.html", text: "nav.profiles" },
     { id: "settings", href: "settings.html", text: "nav.settings" },
 ];
 

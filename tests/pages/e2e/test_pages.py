@@ -404,6 +404,40 @@ class PagesTest(unittest.TestCase):
             music.close()
         self.assertClean()
 
+    def test_profiles(self):
+        self.client.open("profiles.html?v=TSV-MOUSE-M100")
+        for name in ("Game", "Office"):
+            self.fill("#profile-name", name)
+            self.page.click("#profile-save")
+            self.page.wait("document.querySelector('[data-profile=%s] .active')" % name, what="the saved profile " + name)
+        self.page.click("[data-profile=Game] .activate")
+        self.page.wait("document.querySelector('[data-profile=Game] .active')", what="the activation")
+        # The default rule and one program.
+        self.choose("#rule-profile-0", "Office")
+        self.page.click("#rules-add")
+        self.fill("#rule-program-1", "firefox-esr")
+        self.choose("#rule-profile-1", "Game")
+        self.page.click("#rules-save")
+        self.page.wait("document.getElementById('rules-result').textContent.indexOf('saved') >= 0", what="the rules")
+        self.assertEqual(self.page.eval("document.getElementById('rule-program-1').value"), "firefox-esr")
+        self.assertEqual(self.page.eval("document.getElementById('rule-profile-0').value"), "Office")
+        # Export, change the device's memory behind the client's back, and see the import's differences first.
+        self.page.click("#backup-export")
+        self.page.wait("document.getElementById('backup-result').textContent.indexOf('Exported') >= 0", what="the export")
+        before = self.client.lab_tool("memory", "mouse", "10", "2")
+        self.client.lab_tool("poke", "mouse", "10", "5A,A5")
+        self.assertNotEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.page.click("#backup-diff")
+        self.page.wait("!document.getElementById('backup-changes').hidden", what="the differences")
+        self.assertIn("5A", self.page.eval("document.getElementById('backup-changes').textContent").upper())
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.shoot("profiles")
+        self.page.click("#backup-import")
+        self.page.wait("document.getElementById('backup-result').textContent.indexOf('Imported') >= 0", what="the import")
+        self.assertEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.assertEnglishOnly()
+        self.assertClean()
+
     def shoot_page(self, page, name):
         page.screenshot(os.path.join(SHOTS, name + ".png"))
 
