@@ -24,6 +24,9 @@ public:
     struct Profiles {
         QString active; // empty when none is
         QMap<QString, WantedState> byName;
+        // What the device held (non-empty properties, its whole memory) when its first profile was saved:
+        // the value of a setting a profile does not hold, because it was first made after that profile.
+        std::optional<WantedState> baseline;
     };
     // "When the active window belongs to program, give the device Version the profile"; an empty
     // program is the default rule of that device.
@@ -48,6 +51,8 @@ public:
     std::optional<Profiles> load(const DeviceIdentity& identity, QString* error = nullptr) const;
     // Writes atomically; false (with error) when it cannot be written or would be larger than any profile file.
     bool save(const DeviceIdentity& identity, const Profiles& profiles, QString* error = nullptr);
+    // Removes the device's profiles (its file); false when a file stays.
+    bool remove(const DeviceIdentity& identity);
     // Keeps a refused file as "<name>.bad" for a person to look at, so that changes can start afresh.
     void setAside(const DeviceIdentity& identity);
 
