@@ -1,11 +1,13 @@
 #include "macros/device_filter.h"
 
+#include "macros/filter_watchdog.h"
 #include "macros/virtual_map.h"
 #include "platform/input_filter.h"
 
 DEVICE_FILTER::DEVICE_FILTER(InputFilter* filter, VirtualMap* map, GameModeTarget* target, QObject* parent)
     : QObject(parent)
     , m_filter(filter)
+    , m_target(target)
     , m_map(map)
     , m_logic(filter, target)
 {
@@ -20,16 +22,35 @@ void DEVICE_FILTER::start()
 {
     m_running = true;
     if (m_filter->open()) {
+        FilterWatchdog watchdog([this] {
+            emergency(QStringLiteral("game mode: a stroke stalled the filter for more than a second; every key and "
+                                     "device was let go"));
+        });
         InputStroke stroke;
         while (m_filter->receive(&stroke)) {
+            if (m_panic.isPanic(stroke) && !isVirtualDeviceId(stroke.hardwareId)) {
+                m_target->stopMacroOutput();
+                emergency(QStringLiteral("game mode: panic chord (both Ctrl keys and Escape); every key and device "
+                                         "was let go"));
+                break;
+            }
+            watchdog.begin();
             const KeyAssignmentsPtr assignments = m_map->snapshot();
             m_logic.handleStroke(stroke, *assignments);
+            watchdog.end();
             ++m_strokes;
         }
     }
     m_filter->close();
     m_running = false;
     emit finished();
+}
+
+void DEVICE_FILTER::emergency(const QString& reason)
+{
+    if (m_emergency)
+        m_emergency(reason);
+    m_filter->close();
 }
 
 void DEVICE_FILTER::stop()
