@@ -44,7 +44,7 @@ function show(devices) {
     list.textContent = "";
     devices.forEach((device) => list.appendChild(card(device)));
     help.hidden = devices.length > 0;
-    summary.textContent = devices.length ? t("home.count", { count: devices.length }) : "";
+    summary.textContent = devices.length === 1 ? t("home.countOne") : devices.length ? t("home.count", { count: devices.length }) : "";
     document.body.dataset.readyAt = String(Math.round(performance.now()));
     document.body.dataset.ready = "true";
 }

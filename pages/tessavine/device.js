@@ -2,7 +2,7 @@
 // the command packet of the page's language and the key lists.
 import * as commands from "./lib/commands.js";
 import { parseXml, readConf, readPacket } from "./lib/conf.js";
-import { commandPacket } from "./lib/i18n.js";
+import { commandPacket, nameOf } from "./lib/i18n.js";
 import { displayName, modelFor } from "./lib/models.js";
 import { startPage } from "./lib/page.js";
 import { mountButtons } from "./tabs/buttons.js";
@@ -73,7 +73,11 @@ async function start() {
         bridge.request(commands.getLocalConf(commandPacket())).catch(() => ""),
     ]);
     const confDoc = parseXml(confText);
-    const all = { ...ctx, device, version, model, conf: confDoc ? readConf(confDoc) : null, packet: readPacket(parseXml(packetText)) };
+    const conf = confDoc ? readConf(confDoc) : null;
+    // Mouse buttons carry the client's Chinese names; show them in the page's language.
+    if (conf && !conf.keyboard)
+        conf.buttons.forEach((b) => { b.label = nameOf("button.", b.name); });
+    const all = { ...ctx, device, version, model, conf, packet: readPacket(parseXml(packetText)) };
     const list = [];
     if (all.conf) {
         list.push({ id: "buttons", mount: (panel) => mountButtons(panel, all) });

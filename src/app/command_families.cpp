@@ -85,6 +85,10 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_files->registerWith(dispatcher);
         QObject::connect(&window, &Window::writeModifiedFiles, m_files.get(), &FileCommands::writeModifiedFiles);
     }
+    if (options.pointerSettings) {
+        m_pointer = std::make_unique<PointerSettingsCommands>(*options.pointerSettings);
+        m_pointer->registerWith(dispatcher);
+    }
     if (options.dialogs) {
         m_dialogs = std::make_unique<DialogCommands>(*options.dialogs, &window, QDir::homePath());
         m_dialogs->registerWith(dispatcher);

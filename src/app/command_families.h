@@ -21,6 +21,7 @@
 #include "window/files/dialog_commands.h"
 #include "window/files/file_commands.h"
 #include "window/files/program_commands.h"
+#include "window/pointer/pointer_settings_commands.h"
 
 #include <QThread>
 
@@ -39,6 +40,7 @@ class Log;
 class FileDialogs;
 class MouseHook;
 class Notifier;
+class PointerSettings;
 class ProcessLauncher;
 class Sleeper;
 class SleepMonitor;
@@ -64,6 +66,7 @@ public:
         FileDialogs* dialogs = nullptr;
         ProcessLauncher* launcher = nullptr;
         MouseHook* mouseHook = nullptr;
+        PointerSettings* pointerSettings = nullptr; // the desktop's pointer settings
         SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
         engine::Log* log = nullptr; // the application log (device write counters)
         const SystemProbe* systemProbe = nullptr;
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<DialogCommands> m_dialogs;
     std::unique_ptr<ProgramCommands> m_programs;
+    std::unique_ptr<PointerSettingsCommands> m_pointer;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_keeperCommands;
     std::unique_ptr<DiagnosticsCommands> m_diagnostics;

@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     familyOptions.dialogs = backends.fileDialogs();
     familyOptions.launcher = &backends.launcher();
     familyOptions.mouseHook = &backends.mouseHook();
+    familyOptions.pointerSettings = &backends.pointerSettings();
     InputBackends input;
     if (QString error; !input.choose(options, &backends.launcher(), &error)) {
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));

@@ -10,6 +10,8 @@
 #include "platform/linux/desktop_url_opener.h"
 #include "platform/linux/detached_process_launcher.h"
 #include "platform/linux/ewmh_window_finder.h"
+#include "platform/linux/gsettings_pointer_settings.h"
+#include "platform/linux/kde_pointer_settings.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
@@ -19,11 +21,14 @@
 #include "platform/linux/thread_sleeper.h"
 #include "platform/linux/tray_balloon_notifier.h"
 #include "platform/linux/udev_device_notifier.h"
+#include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xi2_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/notifier_chain.h"
+#include "platform/pointer_settings_chain.h"
 
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths)
 {
@@ -62,6 +67,27 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths
     m_spectrum = std::make_unique<FftwSpectrum>();
     m_clock = std::make_unique<SteadyClock>();
     m_systemProbe = makeSystemProbe();
+    m_pointerSettings = makePointerSettings(QProcessEnvironment::systemEnvironment(), &m_pointerBackends);
+}
+
+std::unique_ptr<PointerSettings> PlatformBackends::makePointerSettings(
+    const QProcessEnvironment& environment, std::vector<std::unique_ptr<PointerSettings>>* backends)
+{
+    backends->push_back(std::make_unique<X11PointerSettings>());
+    // XDG_CURRENT_DESKTOP lists the desktop and the ones it derives from, colon-separated.
+    const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'));
+    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
+        auto gnome = std::make_unique<GsettingsPointerSettings>();
+        if (gnome->available())
+            backends->push_back(std::move(gnome));
+    }
+    if (desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive))
+        backends->push_back(std::make_unique<KdePointerSettings>(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    std::vector<PointerSettings*> chain;
+    for (const auto& backend : *backends)
+        chain.push_back(backend.get());
+    return std::make_unique<PointerSettingsChain>(chain);
 }
 
 std::unique_ptr<SystemProbe> PlatformBackends::makeSystemProbe()

@@ -17,7 +17,9 @@ class FileDialogs;
 class KeyboardLayout;
 class MouseHook;
 class Notifier;
+class PointerSettings;
 class ProcessLauncher;
+class QProcessEnvironment;
 class QSystemTrayIcon;
 class TrayBalloonNotifier;
 class Sleeper;
@@ -61,9 +63,14 @@ public:
     UrlOpener& urlOpener() { return *m_urlOpener; }
     WindowFinder& windowFinder() { return *m_windowFinder; }
     SystemProbe& systemProbe() { return *m_systemProbe; }
+    // The X server's pointer settings, plus the running desktop's own (GNOME or KDE) where it keeps some.
+    PointerSettings& pointerSettings() { return *m_pointerSettings; }
 
     // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
     static std::unique_ptr<SystemProbe> makeSystemProbe();
+    // The pointer settings for the desktop named by XDG_CURRENT_DESKTOP; backends receives what the chain holds.
+    static std::unique_ptr<PointerSettings> makePointerSettings(
+        const QProcessEnvironment& environment, std::vector<std::unique_ptr<PointerSettings>>* backends);
     // The music player's: libsndfile, then libmpg123 for MP3; PulseAudio; FFTW; the steady clock.
     AudioDecoder& audioDecoder() { return *m_audioDecoder; }
     AudioOutput& audioOutput() { return *m_audioOutput; }
@@ -89,6 +96,8 @@ private:
     std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WindowFinder> m_windowFinder;
     std::unique_ptr<SystemProbe> m_systemProbe;
+    std::vector<std::unique_ptr<PointerSettings>> m_pointerBackends;
+    std::unique_ptr<PointerSettings> m_pointerSettings;
     std::unique_ptr<AudioDecoder> m_sndfile;
     std::unique_ptr<AudioDecoder> m_mpg123;
     std::unique_ptr<AudioDecoder> m_audioDecoder;

@@ -94,6 +94,11 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("GetDeviceStore"),
         QStringLiteral("BackupDevice"),
         QStringLiteral("RestoreDevice"),
+        QStringLiteral("ListProfiles"),
+        QStringLiteral("SaveProfile"),
+        QStringLiteral("ActivateProfile"),
+        QStringLiteral("DeleteProfile"),
+        QStringLiteral("RenameProfile"),
     };
     return names;
 }

@@ -20,7 +20,9 @@ KeeperCommands::KeeperCommands(DeviceStore& store, const DeviceMap& pageDevices,
     , m_pageDevices(pageDevices)
     , m_keeper(keeper)
     , m_backupFolder(backupFolder)
+    , m_switcher(store, keeper, store.folder() + QStringLiteral("/profiles"))
 {
+    connect(&m_switcher, &ProfileSwitcher::hostEvent, this, &KeeperCommands::hostEvent);
 }
 
 void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
@@ -28,6 +30,11 @@ void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
     dispatcher.route(QStringLiteral("GetDeviceStore"), this, &KeeperCommands::GetDeviceStore);
     dispatcher.route(QStringLiteral("BackupDevice"), this, &KeeperCommands::BackupDevice);
     dispatcher.route(QStringLiteral("RestoreDevice"), this, &KeeperCommands::RestoreDevice);
+    dispatcher.route(QStringLiteral("ListProfiles"), this, &KeeperCommands::ListProfiles);
+    dispatcher.route(QStringLiteral("SaveProfile"), this, &KeeperCommands::SaveProfile);
+    dispatcher.route(QStringLiteral("ActivateProfile"), this, &KeeperCommands::ActivateProfile);
+    dispatcher.route(QStringLiteral("DeleteProfile"), this, &KeeperCommands::DeleteProfile);
+    dispatcher.route(QStringLiteral("RenameProfile"), this, &KeeperCommands::RenameProfile);
 }
 
 QJsonObject KeeperCommands::deviceFor(const QString& key) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_dispatcher.h"
+#include "keeper/profile_switcher.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -13,8 +14,8 @@ class DeviceStore;
 class Keeper;
 
 // The page commands on the settings that survive: "GetDeviceStore" (the device's
-// wanted state), "BackupDevice" and "RestoreDevice". A device is named by its
-// "Version", as the device list gives it.
+// wanted state), "BackupDevice" and "RestoreDevice", and the named profiles. A device
+// is named by its "Version", as the device list gives it.
 class KeeperCommands : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,16 @@ public:
     // of another model is refused; one of another serial needs "Confirm" true.
     void RestoreDevice(const QJsonObject& request, ReplyFn reply);
 
+    // Named profiles (keeper_profile_commands.cpp). success: `[{"active": bool, "name": ...}, ...]` in name order.
+    void ListProfiles(const QJsonObject& request, ReplyFn reply);
+    // The device's settings become the profile "Name" (made or replaced) and the active one.
+    void SaveProfile(const QJsonObject& request, ReplyFn reply);
+    // The profile becomes the device's settings; what differs on the device is written, verified.
+    void ActivateProfile(const QJsonObject& request, ReplyFn reply);
+    void DeleteProfile(const QJsonObject& request, ReplyFn reply);
+    // "Name" becomes "NewName"; rules naming the profile follow it.
+    void RenameProfile(const QJsonObject& request, ReplyFn reply);
+
 signals:
     void hostEvent(const QString& name, const QVariantList& args);
 
@@ -40,9 +51,13 @@ private:
     QJsonObject deviceFor(const QString& key) const;
     // The backup file's path for a page's "FilePath", or nothing (with error) when it leaves the folder.
     std::optional<QString> backupPath(const QString& filePath, QString* error) const;
+    // The present device named by the request's "Version" (its key) and its store identity; nothing,
+    // with error, for an unknown device.
+    std::optional<DeviceIdentity> presentDevice(const QJsonObject& request, QString* key, QString* error);
 
     DeviceStore& m_store;
     const DeviceMap& m_pageDevices;
     Keeper& m_keeper;
     QString m_backupFolder;
+    ProfileSwitcher m_switcher;
 };

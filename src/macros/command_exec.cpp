@@ -321,18 +321,8 @@ void commandExec::launch(const QString& value)
 {
     if (!m_launcher)
         return;
-    const ShortcutProgram program = shortcutProgram(value);
-    if (program.candidates.isEmpty()) {
-        m_launcher->openUrl(program.url);
-        return;
-    }
-    // The first of the desktop's programs that is installed; the first named when none is.
-    QString chosen = program.candidates.first();
-    for (const QString& candidate : program.candidates) {
-        if (!QStandardPaths::findExecutable(candidate).isEmpty()) {
-            chosen = candidate;
-            break;
-        }
-    }
-    m_launcher->start(chosen, {});
+    const QString failure = launchShortcut(
+        value, *m_launcher, [](const QString& name) { return QStandardPaths::findExecutable(name); });
+    if (!failure.isEmpty())
+        emit logLine(failure);
 }

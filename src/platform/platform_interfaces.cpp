@@ -3,6 +3,7 @@
 #include "platform/input_filter.h"
 #include "platform/keyboard_layout.h"
 #include "platform/mouse_hook.h"
+#include "platform/pointer_settings.h"
 #include "platform/process_launcher.h"
 #include "platform/virtual_input.h"
 #include "platform/window_finder.h"
@@ -16,6 +17,7 @@ MouseHook::~MouseHook() = default;
 VirtualInput::~VirtualInput() = default;
 InputFilter::~InputFilter() = default;
 MacroClock::~MacroClock() = default;
+PointerSettings::~PointerSettings() = default;
 
 bool InputStroke::operator==(const InputStroke& other) const
 {

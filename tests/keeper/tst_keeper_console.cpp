@@ -142,6 +142,49 @@ private slots:
         QVERIFY2(appLog(lab).contains("verified after one retry (verified 0, retried 1, failed 0)"),
             qPrintable(appLog(lab)));
     }
+
+    void profilesSwitchWritingOnlyWhatDiffers()
+    {
+        LabCopy lab;
+        const QString list = requestText({ { "FuncName", "GetDevicesList" } });
+        const auto profile = [](const QString& command, const QString& name, const QString& newName = {}) {
+            QJsonObject request { { "FuncName", command }, { "Version", "TSV-MOUSE-M100" }, { "Name", name } };
+            if (!newName.isEmpty())
+                request.insert("NewName", newName);
+            return requestText(request);
+        };
+        // Button assignments are answered later, from the encoder: each change gets its own console run.
+        lab.console({ list, customButton("16", "DPI+") });
+        lab.console({ list, customButton("17", "DPI+") });
+        QCOMPARE(lab.console({ list, profile("SaveProfile", "Desk") }).text(2), QStringLiteral("SaveProfile success"));
+        const QString desk16 = shown(lab, "mouse", "property 16");
+        const QString desk17 = shown(lab, "mouse", "property 17");
+        lab.console({ list, customButton("16", "DPI-") });
+        lab.console({ list, customButton("17", "DPI-") });
+        QVERIFY(shown(lab, "mouse", "property 16") != desk16);
+
+        const qint64 before = shown(lab, "mouse", "writes").toLongLong();
+        const auto run = lab.console({ list, profile("SaveProfile", "Game"), profile("ActivateProfile", "Desk"),
+            profile("ActivateProfile", "Desk"), profile("ListProfiles", {}), profile("RenameProfile", "Game", "Play"),
+            profile("DeleteProfile", "Play"), profile("ListProfiles", {}), profile("ActivateProfile", "Play") });
+        QCOMPARE(run.text(2), QStringLiteral("SaveProfile success"));
+        QCOMPARE(run.text(3), QStringLiteral("ActivateProfile success: 2 stretches written"));
+        QCOMPARE(run.text(4), QStringLiteral("ActivateProfile success: 0 stretches written"));
+        QCOMPARE(run.text(5), QStringLiteral("[{\"active\":true,\"name\":\"Desk\"},{\"active\":false,\"name\":\"Game\"}]"));
+        QCOMPARE(run.text(6), QStringLiteral("RenameProfile success"));
+        QCOMPARE(run.text(7), QStringLiteral("DeleteProfile success"));
+        QCOMPARE(run.text(8), QStringLiteral("[{\"active\":true,\"name\":\"Desk\"}]"));
+        QCOMPARE(run.outcome(9), QStringLiteral("failure"));
+        QCOMPARE(run.text(9), QStringLiteral("ActivateProfile failed: no profile Play"));
+        // Exactly the two buttons that differ were written, once each, and they hold the profile's values.
+        QCOMPARE(shown(lab, "mouse", "writes").toLongLong() - before, 2);
+        QCOMPARE(shown(lab, "mouse", "property 16"), desk16);
+        QCOMPARE(shown(lab, "mouse", "property 17"), desk17);
+        QList<QJsonArray> reapplied;
+        for (const QJsonObject& event : run.eventsNamed("DeviceReapplied"))
+            reapplied.append(event.value("args").toArray());
+        QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 2 } }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeeperConsole)

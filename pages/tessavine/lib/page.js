@@ -10,6 +10,7 @@ import { bindUndoKeys, UndoStack } from "./undo.js";
 // Links between the pages, relative to pages/tessavine/.
 export const SECTIONS = [
     { id: "home", href: "client.html", text: "nav.home" },
+    { id: "gamemode", href: "gamemode.html", text: "nav.gamemode" },
     { id: "settings", href: "settings.html", text: "nav.settings" },
 ];
 

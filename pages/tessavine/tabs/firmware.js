@@ -7,7 +7,7 @@ import { el, labelled } from "./ui.js";
 export function mountFirmware(panel, ctx) {
     const { bridge, messages, t, device, version, model } = ctx;
     const path = el("input", { type: "text", id: "firmware-path", placeholder: "/path/to/firmware.bin" });
-    const browse = el("button", { type: "button", id: "firmware-browse", text: "…", "aria-label": t("macro.load"),
+    const browse = el("button", { type: "button", id: "firmware-browse", text: t("file.choose"),
         onclick: () => bridge.request(commands.openFileDialog(), { timeoutMs: 600000 }).then((p) => { path.value = p; }).catch(() => {}) });
     const progress = el("progress", { id: "firmware-progress", max: 100, value: 0, "aria-label": t("fw.update") });
     const status = el("p", { id: "firmware-status", "aria-live": "polite" });

@@ -30,9 +30,9 @@ export function mountLighting(panel, ctx) {
             // shown by the bridge
         }
     } });
-    panel.appendChild(el("div", { class: "panel" }, el("h2", { text: t("light.effect") }),
-        el("div", { class: "row" }, labelled(t("light.effect"), mode), labelled(t("light.brightness"), brightness),
-            labelled(t("light.speed"), speed), labelled(t("light.colour"), colour)), write));
+    panel.appendChild(el("div", { class: "panel" },
+        el("div", { class: "row bottom" }, labelled(t("light.effect"), mode), labelled(t("light.brightness"), brightness),
+            labelled(t("light.speed"), speed), labelled(t("light.colour"), colour), write)));
     if (conf.keyboard)
         panel.appendChild(perKeyEditor(ctx));
 }
@@ -141,7 +141,7 @@ function perKeyEditor(ctx) {
     pick.addEventListener("input", refresh);
     drawSwatches();
     refresh();
-    return el("div", { class: "panel" }, el("h2", { text: t("tab.lighting") }), grid,
-        el("div", { class: "row" }, labelled(t("light.colour"), pick), swatches, save, fill, clear, count,
+    return el("div", { class: "panel" }, el("h2", { text: t("light.perKey") }), grid,
+        el("div", { class: "row bottom" }, labelled(t("light.colour"), pick), swatches, save, fill, clear, count,
             el("label", {}, preview, " " + t("light.preview"))));
 }

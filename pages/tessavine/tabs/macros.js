@@ -3,6 +3,7 @@
 // through "mouseTracks"; repeat count; write to a button ("CustomButton"
 // MACRO), save and load ".macro" files; a meter of the slot's memory.
 import * as commands from "../lib/commands.js";
+import { nameOf } from "../lib/i18n.js";
 import * as macro from "../lib/macro.js";
 import { el, labelled, select } from "./ui.js";
 
@@ -18,7 +19,7 @@ export function mountMacros(panel, ctx) {
     const { bridge, messages, undo, t, version, conf } = ctx;
     let list = savedMacros(version);
     if (!list.length)
-        list = [{ name: "Macro 1", text: "", repeat: 1 }];
+        list = [{ name: t("macro.defaultName", { n: 1 }), text: "", repeat: 1 }];
     let currentIndex = 0;
     let steps = macro.parse(list[0].text);
     const store = () => {
@@ -47,13 +48,27 @@ export function mountMacros(panel, ctx) {
         list.forEach((m, i) => names.appendChild(el("li", {}, el("button", { type: "button", "aria-pressed": String(i === currentIndex),
             text: m.name, onclick: () => { currentIndex = i; steps = macro.parse(m.text); renderAll(); } }))));
     }
+    const emptyHint = el("p", { class: "empty-hint", id: "macro-empty", text: t("macro.empty") });
+    const recordingHint = el("p", { class: "summary", id: "macro-recording", text: t("macro.recording"), hidden: "" });
+    const isMouseStep = (kind) => kind === "mouseDown" || kind === "mouseUp";
     function renderSteps() {
         table.textContent = "";
+        emptyHint.hidden = steps.length > 0;
         steps.forEach((step, i) => {
-            const kind = select("step-kind-" + i, Object.keys(macro.STEP_NAMES).map((k) => [k, macro.STEP_NAMES[k]]), step.kind);
-            kind.setAttribute("aria-label", t("macro.addStep") + " " + (i + 1));
-            const value = el("input", { type: "text", id: "step-value-" + i, value: step.value, "aria-label": macro.STEP_NAMES[step.kind] });
-            kind.addEventListener("change", () => edit("kind", steps.map((s, j) => (j === i ? { kind: kind.value, value: s.value } : s))));
+            const kind = select("step-kind-" + i, Object.keys(macro.STEP_NAMES).map((k) => [k, t("step." + k)]), step.kind);
+            kind.setAttribute("aria-label", t("macro.stepKind", { n: i + 1 }));
+            // Mouse steps name the button in the client's words; the page shows them in its language.
+            const value = isMouseStep(step.kind)
+                ? select("step-value-" + i, macro.MOUSE_BUTTONS.map((b) => [b, nameOf("button.", b)]), step.value)
+                : el("input", { type: "text", id: "step-value-" + i, value: step.value });
+            value.setAttribute("aria-label", t("macro.stepValue", { n: i + 1 }));
+            kind.addEventListener("change", () => edit("kind", steps.map((s, j) => {
+                if (j !== i)
+                    return s;
+                // A step that turns into a mouse step starts with the left button.
+                const keep = isMouseStep(kind.value) === isMouseStep(s.kind);
+                return { kind: kind.value, value: keep ? s.value : (isMouseStep(kind.value) ? macro.MOUSE_BUTTONS[0] : "") || "1" };
+            })));
             value.addEventListener("change", () => edit("value", steps.map((s, j) => (j === i ? { kind: s.kind, value: value.value } : s))));
             const remove = el("button", { type: "button", text: "×", "aria-label": t("macro.delete") + " " + (i + 1),
                 onclick: () => edit("delete", steps.filter((s, j) => j !== i)) });
@@ -89,11 +104,13 @@ export function mountMacros(panel, ctx) {
             const events = recorded;
             recorded = null;
             record.textContent = t("macro.record");
+            recordingHint.hidden = true;
             edit(t("macro.record"), steps.concat(macro.fromEvents(events)));
             return;
         }
         recorded = [];
         record.textContent = t("macro.stop");
+        recordingHint.hidden = false;
         pad.focus();
     } });
     let trackStart = null;
@@ -133,16 +150,16 @@ export function mountMacros(panel, ctx) {
         bridge.request(commands.loadCommand(), { timeoutMs: 600000 }).then((text) => edit(t("macro.load"), macro.parse(text))).catch(() => {});
     } });
     const create = el("button", { type: "button", id: "macro-new", text: t("macro.new"), onclick: () => {
-        list.push({ name: "Macro " + (list.length + 1), text: "", repeat: 1 });
+        list.push({ name: t("macro.defaultName", { n: list.length + 1 }), text: "", repeat: 1 });
         currentIndex = list.length - 1;
         steps = [];
         store();
         renderAll();
     } });
-    panel.append(el("div", { class: "columns" },
+    panel.append(el("div", { class: "columns list-and-editor" },
         el("div", { class: "panel" }, el("h2", { text: t("macro.list") }), names, create),
         el("div", { class: "panel" }, labelled(t("macro.name"), name), labelled(t("macro.repeatCount"), repeat),
-            el("div", { class: "row" }, record, clicks, add), pad, table, el("div", { class: "row" }, meter, memory),
-            el("div", { class: "row" }, labelled(t("buttons.button"), target), write, save, load))));
+            el("div", { class: "row" }, record, clicks, add), recordingHint, pad, emptyHint, table, el("div", { class: "row" }, meter, memory),
+            el("div", { class: "row bottom" }, labelled(t("buttons.button"), target), write, save, load))));
     renderAll();
 }

@@ -16,10 +16,11 @@ class PageError(Exception):
 
 
 class Page:
-    def __init__(self, port, timeout=30):
+    def __init__(self, port, timeout=30, start_timeout=120):
         self.port = port
         self.timeout = timeout
-        deadline = time.time() + timeout
+        # A client starting on a loaded machine can take long to open its DevTools port.
+        deadline = time.time() + start_timeout
         target = None
         while time.time() < deadline and target is None:
             try:

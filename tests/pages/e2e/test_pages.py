@@ -7,6 +7,7 @@ no failed resource."""
 
 import json
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -52,14 +53,15 @@ def properties(text):
 class Client:
     """The client on a fresh copy of the bundled lab."""
 
-    def __init__(self):
+    def __init__(self, extra_args=()):
         self.dir = tempfile.mkdtemp(prefix="tessavine-e2e-")
         shutil.copytree(os.path.join(BIN, "lab"), os.path.join(self.dir, "lab"))
         self.lab = os.path.join(self.dir, "lab", "default-lab.json")
         port = free_port()
         env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab)
         self.log = open(os.path.join(self.dir, "client.out"), "w")
-        self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab],
+        self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
+                                         *extra_args],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.page = Page(port)
 
@@ -92,8 +94,11 @@ class PagesTest(unittest.TestCase):
     def setUpClass(cls):
         os.makedirs(SHOTS, exist_ok=True)
 
+    # Arguments of the client for one test (the input lab for game mode).
+    CLIENT_ARGS = {}
+
     def setUp(self):
-        self.client = Client()
+        self.client = Client(self.CLIENT_ARGS.get(self._testMethodName, ()))
         self.page = self.client.page
         # Page storage outlives the client (the engine keeps it in the temporary folder): start in English.
         self.page.wait("typeof localStorage !== 'undefined' && location.protocol === 'http:'")
@@ -160,6 +165,18 @@ class PagesTest(unittest.TestCase):
         self.assertTrue(self.page.eval("document.activeElement.classList.contains('card')"))
         self.assertClean()
 
+    def assertEnglishOnly(self):
+        """No Chinese text shows in the English page (the client's own names are translated)."""
+        shown = self.page.eval("document.getElementById('main').innerText")
+        self.assertFalse(re.search("[\u3400-\u9fff]", shown), shown)
+
+    def assertHeaderInPlace(self):
+        """The page heading and tabs stay below the section links, and an empty message line takes no room."""
+        self.assertTrue(self.page.eval("document.getElementById('heading').getBoundingClientRect().top >="
+                                       " document.querySelector('nav.sections').getBoundingClientRect().bottom"))
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.assertEqual(self.page.eval("document.getElementById('messages').getBoundingClientRect().height"), 0)
+
     def choose(self, selector, value):
         """Picks an option of a select, as a user's choice in its list would."""
         self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
@@ -182,6 +199,10 @@ class PagesTest(unittest.TestCase):
             self.page.click("#tab-" + tab)
             self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
             self.shoot("mouse-" + tab)
+            self.assertEnglishOnly()
+        # An empty macro says how to fill it.
+        self.page.click("#tab-macros")
+        self.assertTrue(self.page.eval("!document.getElementById('macro-empty').hidden"))
         # Assign DPI+ to the middle button: the device holds the button record.
         self.page.click("#tab-buttons")
         self.page.click("path[data-index='13']")
@@ -240,6 +261,7 @@ class PagesTest(unittest.TestCase):
         for position in (43, 44, 45):  # Q, W, E
             self.assertEqual(frame[8 + 3 * position:11 + 3 * position], b"\x00\xff\x00", position)
         self.assertEqual(frame[8 + 3 * 46:11 + 3 * 46], b"\x00\x00\x00")
+        self.assertHeaderInPlace()
         self.shoot("keyboard-lighting")
         self.assertClean()
 
@@ -255,8 +277,73 @@ class PagesTest(unittest.TestCase):
         self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
         self.assertClean()
 
+    def test_game_mode_map(self):
+        self.client.open("gamemode.html")
+        self.page.wait("document.getElementById('game-status').dataset.state === 'ready'", what="the game-mode status")
+        # A plays Ctrl+C; the right mouse button makes a left click.
+        self.page.click("[data-key='30:0']")
+        self.choose("#game-type", "Keyboard")
+        self.fill("#game-value", "ctrl+c")
+        self.page.click("#game-set")
+        self.page.click("[data-key='4:10']")
+        self.choose("#game-type", "Mouse")
+        self.choose("#game-click", "单击左键()")
+        self.page.click("#game-set")
+        self.page.wait("document.querySelector(\"[data-key='4:10'] .assigned\").textContent.indexOf('Left click') >= 0")
+        self.page.click("#game-apply")
+        self.page.wait("document.getElementById('messages').textContent.indexOf('2 input(s)') >= 0", what="the map's answer")
+        self.assertIn("RefreshVirtualDrive success!", self.page.eval("document.getElementById('messages').textContent"))
+        self.assertEnglishOnly()
+        # The client's mode messages show as the current mode (sent through the client, as the key filter does).
+        self.page.eval("new Promise(function (ok) { ClientRequest({request: JSON.stringify({FuncName: 'SendMsgToMainBrowser',"
+                       " Url: location.href, Msg: 'SwitchMode(\"1\")'}), onSuccess: ok, onFailure: ok}); })")
+        self.page.wait("document.getElementById('game-mode').dataset.mode === '1'", what="the mode switch")
+        self.assertEqual(self.page.eval("document.getElementById('game-mode').textContent"), "Game mode 2")
+        self.shoot("gamemode")
+        self.assertClean()
+        # What the client does with the page's map: replayed by the input lab of a headless client.
+        effects = self.replay_map(self.page.eval("window.tessavineLastMap"), [
+            {"at": 0, "device": 1, "code": 30, "state": 0}, {"at": 50, "device": 1, "code": 30, "state": 1},
+            {"at": 300, "device": 11, "buttons": 4, "x": 0, "y": 0, "rolling": 0},
+            {"at": 350, "device": 11, "buttons": 8, "x": 0, "y": 0, "rolling": 0},
+            {"at": 600, "device": 1, "code": 16, "state": 0}])
+        reports = [e["report"] for e in effects if "report" in e]
+        self.assertTrue(any(r.startswith("4009070100060000") for r in reports), reports)  # Ctrl+C
+        self.assertTrue(any(r.startswith("4005040100") for r in reports), reports)  # the left button
+        self.assertEqual([e["pass"]["code"] for e in effects if "pass" in e], [16])  # Q is not mapped
+
+    def replay_map(self, map_text, strokes):
+        folder = tempfile.mkdtemp(prefix="tessavine-e2e-replay-")
+        try:
+            script = os.path.join(folder, "strokes.jsonl")
+            with open(script, "w") as out:
+                out.write("".join(json.dumps(s) + "\n" for s in strokes))
+            log = os.path.join(folder, "effects.jsonl")
+            request = json.dumps({"FuncName": "RefreshVirtualDrive", "VirtualStr": map_text})
+            run = subprocess.run([os.path.join(BIN, "tessavine"), "--headless", "--app-dir", folder,
+                                  "--input-source", "script:" + script, "--input-log", log],
+                                 input=request + "\n", capture_output=True, text=True, timeout=240,
+                                 env=dict(os.environ, TMPDIR=folder))
+            self.assertIn("RefreshVirtualDrive success!", run.stdout, run.stderr)
+            with open(log) as lines:
+                return [json.loads(line) for line in lines if line.strip()]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+# The game-mode test runs the client with the input lab: one stroke far in the future keeps its filter running.
+GAME_SCRIPT = os.path.join(tempfile.gettempdir(), "tessavine-e2e-idle-strokes-%d.jsonl" % os.getpid())
+PagesTest.CLIENT_ARGS["test_game_mode_map"] = ("--input-source", "script:" + GAME_SCRIPT,
+                                               "--input-log", os.devnull)
+
+
+def setUpModule():
+    with open(GAME_SCRIPT, "w") as out:
+        out.write(json.dumps({"at": 3600000, "device": 1, "code": 16, "state": 0}) + "\n")
+
 
 def tearDownModule():
+    os.remove(GAME_SCRIPT)
     for name, values in MEASURES.items():
         print("measure: %s median %.0f max %.0f over %d" % (name, statistics.median(values), max(values), len(values)))
 

@@ -29,6 +29,8 @@ public:
             ::kill(*it, SIGTERM);
             ::waitpid(*it, nullptr, 0);
         }
+        if (m_displayFd >= 0)
+            ::close(m_displayFd);
     }
 
     static bool hasProgram(const char* name)
@@ -65,7 +67,8 @@ public:
         m_children.push_back(pid);
         char buffer[16] = {};
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
+        // Kept open: Xvfb may write the rest of its line later and dies of SIGPIPE if nobody reads.
+        m_displayFd = fds[0];
         if (n <= 0) {
             *why = QStringLiteral("Xvfb did not start");
             return false;
@@ -133,4 +136,5 @@ public:
 
 private:
     std::vector<pid_t> m_children;
+    int m_displayFd = -1;
 };

@@ -1,0 +1,99 @@
+// The named-profile commands of KeeperCommands.
+#include "devices/device_map.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+#include "keeper/keeper_commands.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+std::optional<DeviceIdentity> KeeperCommands::presentDevice(const QJsonObject& request, QString* key, QString* error)
+{
+    *key = commandArgument(request, QStringLiteral("Version"));
+    m_keeper.refreshPresent();
+    const DeviceIdentity identity = DeviceIdentity::fromDevice(m_keeper.present().find(*key));
+    if (!identity.isValid()) {
+        *error = QStringLiteral("no device ") + *key;
+        return std::nullopt;
+    }
+    return m_store.resolve(identity);
+}
+
+void KeeperCommands::ListProfiles(const QJsonObject& request, ReplyFn reply)
+{
+    QString key, error;
+    const auto identity = presentDevice(request, &key, &error);
+    const auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;
+    if (!profiles)
+        return reply(false, QStringLiteral("ListProfiles failed: ") + error);
+    QJsonArray list;
+    for (auto it = profiles->byName.cbegin(); it != profiles->byName.cend(); ++it)
+        list.append(QJsonObject { { QStringLiteral("name"), it.key() }, { QStringLiteral("active"), it.key() == profiles->active } });
+    reply(true, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+void KeeperCommands::SaveProfile(const QJsonObject& request, ReplyFn reply)
+{
+    QString key, error;
+    const auto identity = presentDevice(request, &key, &error);
+    if (!identity || !m_switcher.save(key, *identity, commandArgument(request, QStringLiteral("Name")), &error))
+        return reply(false, QStringLiteral("SaveProfile failed: ") + error);
+    reply(true, QStringLiteral("SaveProfile success"));
+}
+
+void KeeperCommands::ActivateProfile(const QJsonObject& request, ReplyFn reply)
+{
+    QString key, error;
+    const auto identity = presentDevice(request, &key, &error);
+    const int written
+        = identity ? m_switcher.activate(key, *identity, commandArgument(request, QStringLiteral("Name")), &error) : -1;
+    if (written < 0)
+        return reply(false, QStringLiteral("ActivateProfile failed: ") + error);
+    reply(true, QStringLiteral("ActivateProfile success: %1 stretches written").arg(written));
+}
+
+void KeeperCommands::DeleteProfile(const QJsonObject& request, ReplyFn reply)
+{
+    const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("DeleteProfile failed: ") + why); };
+    const QString name = commandArgument(request, QStringLiteral("Name"));
+    QString key, error;
+    const auto identity = presentDevice(request, &key, &error);
+    auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;
+    if (!profiles)
+        return failed(error);
+    if (!profiles->byName.remove(name))
+        return failed(QStringLiteral("no profile ") + name);
+    if (profiles->active == name)
+        profiles->active.clear();
+    if (!m_switcher.book().save(*identity, *profiles, &error))
+        return failed(error);
+    // A rule naming a profile that is gone would never switch.
+    m_switcher.renameInRules(key, name, QString());
+    reply(true, QStringLiteral("DeleteProfile success"));
+}
+
+void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
+{
+    const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("RenameProfile failed: ") + why); };
+    const QString name = commandArgument(request, QStringLiteral("Name"));
+    const QString newName = commandArgument(request, QStringLiteral("NewName"));
+    if (!ProfileBook::isValidName(newName))
+        return failed(QStringLiteral("a profile name has 1 to %1 characters, not only spaces, and no control characters")
+                          .arg(ProfileBook::MaxNameLength));
+    QString key, error;
+    const auto identity = presentDevice(request, &key, &error);
+    auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;
+    if (!profiles)
+        return failed(error);
+    if (!profiles->byName.contains(name))
+        return failed(QStringLiteral("no profile ") + name);
+    if (profiles->byName.contains(newName))
+        return failed(QStringLiteral("a profile ") + newName + QStringLiteral(" exists already"));
+    profiles->byName.insert(newName, profiles->byName.take(name));
+    if (profiles->active == name)
+        profiles->active = newName;
+    if (!m_switcher.book().save(*identity, *profiles, &error))
+        return failed(error);
+    m_switcher.renameInRules(key, name, newName);
+    reply(true, QStringLiteral("RenameProfile success"));
+}

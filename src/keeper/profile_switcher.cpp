@@ -1,0 +1,148 @@
+#include "keeper/profile_switcher.h"
+
+#include "keeper/device_reader.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+ProfileSwitcher::ProfileSwitcher(DeviceStore& store, Keeper& keeper, const QString& folder, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_keeper(keeper)
+    , m_book(folder)
+{
+}
+
+bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
+{
+    if (!ProfileBook::isValidName(name))
+        return failWith(error,
+            QStringLiteral("a profile name has 1 to %1 characters, not only spaces, and no control characters")
+                .arg(ProfileBook::MaxNameLength));
+    QMutexLocker lock(&m_store.writeLock());
+    QString why;
+    auto profiles = m_book.load(identity, &why);
+    if (!profiles) {
+        // Kept for a person to look at; the device's profiles start afresh.
+        qWarning().noquote() << "profiles: refused" << why << "- moved aside to .bad";
+        m_book.setAside(identity);
+        profiles = ProfileBook::Profiles();
+    }
+    if (!profiles->byName.contains(name) && profiles->byName.size() >= ProfileBook::MaxProfiles)
+        return failWith(error, QStringLiteral("a device keeps at most %1 profiles").arg(ProfileBook::MaxProfiles));
+    const auto wanted = m_store.load(identity, error);
+    if (!wanted)
+        return false;
+    WantedState profile = *wanted;
+    profile.identity = identity;
+    profile.serial.reset(); // the serial number names the device, it is no setting
+    profile.lastSeen = QDateTime::currentDateTimeUtc();
+
+    // What the other profiles set and this one does not, as the device holds it now: switching from
+    // another profile back to this one then puts those regions back too.
+    DeviceReader& reader = m_keeper.reader();
+    WantedState others;
+    for (auto it = profiles->byName.cbegin(); it != profiles->byName.cend(); ++it) {
+        if (it.key() == name)
+            continue;
+        for (auto p = it->properties.cbegin(); p != it->properties.cend(); ++p) {
+            if (profile.properties.contains(p.key()))
+                continue;
+            const auto bytes = reader.readProperty(key, p.key());
+            if (!bytes)
+                return failWith(error, QStringLiteral("property %1 cannot be read").arg(p.key()));
+            if (!bytes->isEmpty()) // the device library cannot write an empty property back
+                profile.properties.insert(p.key(), *bytes);
+        }
+        for (auto m = it->memory.cbegin(); m != it->memory.cend(); ++m)
+            others.recordMemory(m.key(), m.value());
+    }
+    WantedState memory;
+    for (auto m = others.memory.cbegin(); m != others.memory.cend(); ++m) {
+        const auto bytes = reader.readMemory(key, m.key(), m.value().size());
+        if (!bytes)
+            return failWith(error, QStringLiteral("memory at 0x%1 cannot be read").arg(m.key(), 0, 16));
+        memory.recordMemory(m.key(), *bytes);
+    }
+    for (auto m = profile.memory.cbegin(); m != profile.memory.cend(); ++m)
+        memory.recordMemory(m.key(), m.value());
+    profile.memory = memory.memory;
+
+    profiles->byName.insert(name, profile);
+    profiles->active = name;
+    return m_book.save(identity, *profiles, error);
+}
+
+int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
+{
+    QMutexLocker lock(&m_store.writeLock());
+    auto profiles = m_book.load(identity, error);
+    if (!profiles)
+        return -1;
+    const auto it = profiles->byName.constFind(name);
+    if (it == profiles->byName.constEnd()) {
+        failWith(error, QStringLiteral("no profile ") + name);
+        return -1;
+    }
+    // The profile becomes wanted first: what does not reach the device now is put back at its next arrival.
+    const WantedState& profile = *it;
+    const bool recorded = m_store.update(identity, [&profile](WantedState& state) {
+        for (auto p = profile.properties.cbegin(); p != profile.properties.cend(); ++p)
+            state.properties.insert(p.key(), p.value());
+        for (auto m = profile.memory.cbegin(); m != profile.memory.cend(); ++m)
+            state.recordMemory(m.key(), m.value());
+        if (!profile.lighting.isEmpty())
+            state.lighting = profile.lighting;
+        state.lastSeen = QDateTime::currentDateTimeUtc();
+    });
+    if (!recorded) {
+        failWith(error, QStringLiteral("the device store cannot be written"));
+        return -1;
+    }
+    if (profiles->active != name) {
+        profiles->active = name;
+        QString why;
+        if (!m_book.save(identity, *profiles, &why))
+            qWarning().noquote() << "profiles:" << why;
+    }
+    const int written = m_keeper.reapply(key, error);
+    if (written > 0)
+        emit hostEvent(QStringLiteral("DeviceReapplied"), QVariantList { key, written });
+    return written;
+}
+
+void ProfileSwitcher::renameInRules(const QString& version, const QString& name, const QString& newName)
+{
+    QString error;
+    const auto rules = m_book.rules(&error);
+    if (!rules) {
+        qWarning().noquote() << "profile rules:" << error;
+        return;
+    }
+    QVector<ProfileBook::Rule> changed;
+    bool touched = false;
+    for (ProfileBook::Rule rule : *rules) {
+        if (rule.version == version && rule.profile == name) {
+            touched = true;
+            if (newName.isEmpty())
+                continue;
+            rule.profile = newName;
+        }
+        changed.append(rule);
+    }
+    if (touched && !m_book.setRules(changed, &error))
+        qWarning().noquote() << "profile rules:" << error;
+}

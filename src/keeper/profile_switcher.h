@@ -1,0 +1,41 @@
+#pragma once
+
+#include "keeper/profile_book.h"
+
+#include <QObject>
+#include <QVariantList>
+
+class DeviceStore;
+class Keeper;
+
+// Saves a device's settings as a named profile and makes a profile the device's settings. A profile
+// holds what the wanted state holds (every setting made through the client) and, so that switching
+// between profiles always lands on the same settings, the device's present bytes of every region
+// another profile of the device holds. Activating records the profile as wanted and writes only
+// what differs on the device, each write verified. Lives on the GUI thread.
+class ProfileSwitcher : public QObject {
+    Q_OBJECT
+public:
+    // folder: where the profile files live.
+    ProfileSwitcher(DeviceStore& store, Keeper& keeper, const QString& folder, QObject* parent = nullptr);
+
+    ProfileBook& book() { return m_book; }
+
+    // The device (key of the keeper's present devices) as it is now becomes profile name, made or
+    // replaced, and the active one. False, with error, when the name or the files are refused, the
+    // device has the most profiles already, or a region cannot be read.
+    bool save(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error);
+    // The stretches written to make the device hold the profile (0 when it did already), or -1 with error.
+    int activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error);
+
+    // Rules of the device that name profile name name newName instead; an empty newName drops them.
+    void renameInRules(const QString& version, const QString& name, const QString& newName);
+
+signals:
+    void hostEvent(const QString& name, const QVariantList& args);
+
+private:
+    DeviceStore& m_store;
+    Keeper& m_keeper;
+    ProfileBook m_book;
+};

@@ -1,0 +1,249 @@
+// Named profiles against the lab library: saved, activated (only what differs is written), renamed,
+// deleted, limited; refused profile files as a table.
+#include "devices/device_map.h"
+#include "keeper/device_store.h"
+#include "keeper/keeper.h"
+#include "keeper/keeper_commands.h"
+#include "keeper/profile_book.h"
+#include "lab_fixture.h"
+#include "lab_store.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using Command = void (KeeperCommands::*)(const QJsonObject&, ReplyFn);
+
+class TestProfiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LabFixture> m_lab;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DeviceStore> m_store;
+    WriteCounters m_counters;
+    DeviceMap m_pageDevices;
+    std::unique_ptr<Keeper> m_keeper;
+    std::unique_ptr<KeeperCommands> m_commands;
+    const QString m_key = QStringLiteral("TSV-MOUSE-T100");
+    const DeviceIdentity m_id { QStringLiteral("TSV-MOUSE-T100"), QStringLiteral("SN-mouse") };
+
+    DeviceState labState()
+    {
+        LabStore store(m_lab->labPath());
+        store.refresh();
+        return store.state().devices.value(QStringLiteral("mouse"));
+    }
+    void labChange(const std::function<void(DeviceState&)>& change)
+    {
+        LabStore store(m_lab->labPath());
+        QVERIFY(store.modify([&](const Lab&, LabState& state) {
+            change(state.devices[QStringLiteral("mouse")]);
+            return true;
+        }));
+    }
+    // The reply of a command: (success, text).
+    QPair<bool, QString> call(Command command, QJsonObject request)
+    {
+        if (!request.contains(QLatin1String("Version")))
+            request.insert(QStringLiteral("Version"), m_key);
+        QPair<bool, QString> result { false, QStringLiteral("no reply") };
+        (m_commands.get()->*command)(request, [&result](bool ok, const QString& text) { result = { ok, text }; });
+        return result;
+    }
+    QString list() { return call(&KeeperCommands::ListProfiles, {}).second; }
+    // The wanted state as if the page had written these settings (the device holds them too).
+    void set(const QMap<int, QByteArray>& properties, const QByteArray& lighting = {})
+    {
+        QVERIFY(m_store->update(m_id, [&](WantedState& s) {
+            for (auto it = properties.begin(); it != properties.end(); ++it)
+                s.properties.insert(it.key(), it.value());
+            if (!lighting.isEmpty())
+                s.lighting = lighting;
+        }));
+        labChange([&](DeviceState& s) {
+            for (auto it = properties.begin(); it != properties.end(); ++it)
+                s.properties.insert(it.key(), it.value());
+        });
+    }
+    QString profileFile() const { return m_dir->filePath(QStringLiteral("profiles/TSV-MOUSE-T100@SN-mouse.json")); }
+    void writeProfileFile(const QByteArray& bytes)
+    {
+        QDir().mkpath(m_dir->filePath(QStringLiteral("profiles")));
+        QFile file(profileFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private slots:
+    void init()
+    {
+        m_lab = std::make_unique<LabFixture>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<DeviceStore>(m_dir->path());
+        Keeper::Services services;
+        services.libraryPath = LabFixture::libraryPath();
+        services.store = m_store.get();
+        services.counters = &m_counters;
+        m_keeper = std::make_unique<Keeper>(services);
+        m_commands = std::make_unique<KeeperCommands>(*m_store, m_pageDevices, *m_keeper, m_dir->filePath("backups"));
+    }
+
+    void savesActivatesRenamesDeletes()
+    {
+        set({ { 16, "\x01\x02" }, { 17, "\x07" } });
+        QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Name", "Work" } }).second, QStringLiteral("SaveProfile success"));
+        set({ { 16, "\x03\x04" } }, QByteArray(WantedState::LightingFrameSize, '\x05'));
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Game\"},{\"active\":false,\"name\":\"Work\"}]"));
+
+        // Only property 16 differs: one write, verified; the profile's lighting is sent.
+        const qint64 before = labState().writeCount;
+        QSignalSpy events(m_commands.get(), &KeeperCommands::hostEvent);
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Work" } }).second,
+            QStringLiteral("ActivateProfile success: 1 stretches written"));
+        QCOMPARE(labState().writeCount - before, 1);
+        QCOMPARE(labState().properties.value(16), QByteArray("\x01\x02"));
+        QCOMPARE(m_store->load(m_id)->properties.value(16), QByteArray("\x01\x02"));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().at(1).toList(), (QVariantList { m_key, 1 }));
+        // Again: nothing differs, nothing is written.
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Work" } }).second,
+            QStringLiteral("ActivateProfile success: 0 stretches written"));
+        QCOMPARE(labState().writeCount - before, 1);
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile success: 1 stretches written"));
+        QCOMPARE(labState().lastFrame, QByteArray(WantedState::LightingFrameSize, '\x05'));
+
+        QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Game" }, { "NewName", "Play" } }).second,
+            QStringLiteral("RenameProfile success"));
+        QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Play\"},{\"active\":false,\"name\":\"Work\"}]"));
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile failed: no profile Game"));
+        QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Work" }, { "NewName", "Play" } }).second,
+            QStringLiteral("RenameProfile failed: a profile Play exists already"));
+        QCOMPARE(call(&KeeperCommands::DeleteProfile, { { "Name", "Play" } }).second, QStringLiteral("DeleteProfile success"));
+        QCOMPARE(list(), QStringLiteral("[{\"active\":false,\"name\":\"Work\"}]"));
+        QCOMPARE(call(&KeeperCommands::DeleteProfile, { { "Name", "Play" } }).second,
+            QStringLiteral("DeleteProfile failed: no profile Play"));
+        QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Version", "NO-SUCH" }, { "Name", "X" } }).second,
+            QStringLiteral("SaveProfile failed: no device NO-SUCH"));
+    }
+
+    // A profile saved after another one set more takes the device's bytes of those regions, so that
+    // switching back and forth lands on the same settings.
+    void switchingBackPutsBackWhatTheOtherProfileSet()
+    {
+        set({ { 16, "\x01" }, { 20, "\x0a\x0b" } });
+        QVERIFY(m_store->update(m_id, [](WantedState& s) { s.recordMemory(0x100, "\x11\x22"); }));
+        labChange([](DeviceState& s) { s.memory.replace(0x100, 2, "\x11\x22"); });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        // A reset dropped property 20 and the memory from the wanted state; the device holds its defaults.
+        QVERIFY(m_store->save([&] {
+            WantedState s;
+            s.identity = m_id;
+            s.properties.insert(16, "\x02");
+            return s;
+        }()));
+        labChange([](DeviceState& s) {
+            s.properties.insert(16, "\x02");
+            s.properties.insert(20, QByteArray(2, '\x09'));
+            s.memory.replace(0x100, 2, QByteArray(2, '\0'));
+        });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Desk" } }).first);
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile success: 3 stretches written"));
+        QCOMPARE(labState().memory.mid(0x100, 2), QByteArray("\x11\x22"));
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Desk" } }).second,
+            QStringLiteral("ActivateProfile success: 3 stretches written"));
+        QCOMPARE(labState().properties.value(20), QByteArray(2, '\x09'));
+        QCOMPARE(labState().properties.value(16), QByteArray("\x02"));
+        QCOMPARE(labState().memory.mid(0x100, 2), QByteArray(2, '\0'));
+    }
+
+    void namesAndCountsAreLimited_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Game" << true;
+        QTest::newRow("64 characters") << QString(64, 'x') << true;
+        QTest::newRow("unicode") << QString::fromUtf8("游戏 1") << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("65 characters") << QString(65, 'x') << false;
+        QTest::newRow("spaces only") << "   " << false;
+        QTest::newRow("control character") << "a\nb" << false;
+    }
+
+    void namesAndCountsAreLimited()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        const auto saved = call(&KeeperCommands::SaveProfile, { { "Name", name } });
+        QVERIFY2(saved.first == valid, qPrintable(saved.second));
+        QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", name }, { "NewName", name + "!" } }).first,
+            valid && name.size() < 64);
+    }
+
+    void aDeviceKeepsAtMost64Profiles()
+    {
+        for (int i = 0; i < ProfileBook::MaxProfiles; ++i)
+            QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", QString::number(i) } }).first);
+        QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Name", "one more" } }).second,
+            QStringLiteral("SaveProfile failed: a device keeps at most 64 profiles"));
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "7" } }).first); // replacing one is fine
+    }
+
+    void refusesBadProfileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
+        const auto file = [](const QByteArray& profiles, const QByteArray& extra = {}) {
+            return QByteArray("{\"schema\":1,") + extra + "\"profiles\":" + profiles + "}";
+        };
+        const QByteArray sane = "{\"schema\":1,\"model\":\"TSV-MOUSE-T100\",\"properties\":{\"16\":\"01,02\"}}";
+        QTest::newRow("not JSON") << QByteArray("{\"schema\":1,") << "not a JSON object";
+        QTest::newRow("truncated") << file("{\"Game\":" + sane + "}").chopped(3) << "not a JSON object";
+        QTest::newRow("no schema") << QByteArray("{\"profiles\":{}}") << "schema: missing";
+        QTest::newRow("newer schema") << QByteArray("{\"schema\":2,\"profiles\":{}}") << "newer version";
+        QTest::newRow("profiles not an object") << file("[]") << "profiles: not an object";
+        QTest::newRow("bad name") << file("{\"a\\u0001\":" + sane + "}") << "not a profile name";
+        QTest::newRow("profile not an object") << file("{\"Game\":3}") << "profiles.Game: not an object";
+        QTest::newRow("property out of range") << file("{\"Game\":" + QByteArray(sane).replace("16", "300") + "}")
+                                               << "profiles.Game.properties.300: not a property number";
+        QTest::newRow("memory outside any device")
+            << file("{\"Game\":" + QByteArray(sane).replace("}}", "},\"memory\":[{\"address\":\"0xfffff\",\"bytes\":\"01,02\"}]}")
+                   + "}")
+            << "outside any device's memory";
+        QTest::newRow("another model") << file("{\"Game\":" + QByteArray(sane).replace("T100", "K200") + "}")
+                                       << "profiles.Game.model: another device's";
+        QTest::newRow("active names no profile") << file("{\"Game\":" + sane + "}", "\"active\":\"Work\",")
+                                                 << "active: names no profile";
+        QByteArray many = "{";
+        for (int i = 0; i <= ProfileBook::MaxProfiles; ++i)
+            many += (i ? "," : "") + QByteArray("\"p") + QByteArray::number(i) + "\":" + sane;
+        QTest::newRow("huge count") << file(many + "}") << "profiles: more than 64";
+    }
+
+    void refusesBadProfileFiles()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        writeProfileFile(contents);
+        const qint64 before = labState().writeCount;
+        const auto listed = call(&KeeperCommands::ListProfiles, {});
+        QVERIFY(!listed.first);
+        QVERIFY2(listed.second.contains(message), qPrintable(listed.second));
+        const auto activated = call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } });
+        QVERIFY2(!activated.first && activated.second.contains(message), qPrintable(activated.second));
+        QVERIFY(!call(&KeeperCommands::RenameProfile, { { "Name", "Game" }, { "NewName", "B" } }).first);
+        QVERIFY(!call(&KeeperCommands::DeleteProfile, { { "Name", "Game" } }).first);
+        QCOMPARE(labState().writeCount, before);
+        // Saving keeps the refused file aside and starts afresh.
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Fresh" } }).first);
+        QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Fresh\"}]"));
+        QFile bad(profileFile() + ".bad");
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), contents);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfiles)
+#include "tst_profiles.moc"
