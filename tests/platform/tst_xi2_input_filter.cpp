@@ -2,6 +2,7 @@
 #include "x_physical_devices.h"
 #include "x_receiver.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -15,6 +16,12 @@ constexpr int KeycodeQ = 24; // evdev 16 + 8
 constexpr int KeycodeRightCtrl = 105; // evdev 97 + 8
 constexpr int KeycodeW = 25;
 constexpr int KeycodeA = 38;
+
+// Other tests on the same server may move the pointer meanwhile.
+QStringList keysOnly(const QStringList& events)
+{
+    return events.filter(QRegularExpression("^(press|release) "));
+}
 
 QString describe(const InputStroke& stroke)
 {
@@ -33,6 +40,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (run under xvfb-run)");
+        m_hold = std::make_unique<XServerHold>();
     }
 
     void init()
@@ -72,12 +80,12 @@ private slots:
             read << stroke;
         }
         QCOMPARE(strokes, (QStringList { "key 16/0", "key 16/1", "key 29/2", "key 29/3" }));
-        // Taken: nothing reached the other client.
-        QVERIFY(m_receiver->settle(200).isEmpty());
+        // Taken: nothing reached the desktop.
+        QVERIFY(keysOnly(m_receiver->settle(200)).isEmpty());
         for (const InputStroke& stroke : read)
             QVERIFY(m_filter->send(stroke));
         QVERIFY2(m_receiver->waitFor([](const QStringList& events) {
-            return events == QStringList { "press q", "release q", "press Control_R", "release Control_R" };
+            return keysOnly(events) == QStringList { "press q", "release q", "press Control_R", "release Control_R" };
         }),
             qPrintable(m_receiver->events.join(", ")));
     }
@@ -119,8 +127,8 @@ private slots:
         stroke.rolling = 120;
         QVERIFY(m_filter->send(stroke));
         QVERIFY2(m_receiver->waitFor([](const QStringList& events) {
-            return events == QStringList { "button 8 down", "button 8 up", "button 5 down", "button 5 up",
-                "button 5 down", "button 5 up", "button 7 down", "button 7 up" };
+            return events.filter(QRegularExpression("^button")) == QStringList { "button 8 down", "button 8 up",
+                "button 5 down", "button 5 up", "button 5 down", "button 5 up", "button 7 down", "button 7 up" };
         }),
             qPrintable(m_receiver->events.join(", ")));
         InputStroke beyond;
@@ -177,6 +185,7 @@ private:
     std::unique_ptr<XReceiver> m_receiver;
     std::unique_ptr<XPhysicalDevices> m_physical;
     std::unique_ptr<Xi2InputFilter> m_filter;
+    std::unique_ptr<XServerHold> m_hold;
 };
 
 QTEST_GUILESS_MAIN(TestXi2InputFilter)

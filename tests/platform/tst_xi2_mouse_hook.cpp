@@ -1,5 +1,6 @@
 #include "platform/linux/xi2_mouse_hook.h"
 #include "x_physical_devices.h"
+#include "x_receiver.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -45,6 +46,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (run under xvfb-run)");
+        m_hold = std::make_unique<XServerHold>();
     }
 
     void leftReleasesInClickOrder()
@@ -92,6 +94,9 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(entries(hook.stopTrack()), 1);
     }
+
+private:
+    std::unique_ptr<XServerHold> m_hold;
 };
 
 QTEST_GUILESS_MAIN(TestXi2MouseHook)

@@ -29,6 +29,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (run under xvfb-run)");
+        m_hold = std::make_unique<XServerHold>();
     }
 
     void init()
@@ -53,7 +54,7 @@ private slots:
         QVERIFY(m_input->sendReport(vmulti::mouseReport(0x08, 0, 0, 0)));
         QVERIFY(m_input->sendReport(vmulti::mouseReport(0, 0, 0, 1)));
         QVERIFY(m_input->sendReport(vmulti::mouseReport(0, 0, 0, -1)));
-        const QStringList wanted { "press Shift_L", "press A", "release Shift_L", "release a", "button 3 down",
+        const QStringList wanted { "press Shift_L", "press a", "release Shift_L", "release a", "button 3 down",
             "button 3 up", "button 8 down", "button 8 up", "button 4 down", "button 4 up", "button 5 down",
             "button 5 up" };
         QVERIFY2(m_receiver->waitFor([&](const QStringList& events) { return contains(events, wanted); }),
@@ -110,6 +111,7 @@ private slots:
 private:
     std::unique_ptr<XReceiver> m_receiver;
     std::unique_ptr<XTestVirtualInput> m_input;
+    std::unique_ptr<XServerHold> m_hold;
 };
 
 QTEST_GUILESS_MAIN(TestXTestVirtualInput)

@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
 #include <poll.h>
 
@@ -46,6 +48,20 @@ bool XReceiver::start()
         qWarning("XReceiver: the window did not become viewable (map state %d)", state.map_state);
         return false;
     }
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    if (!XQueryExtension(m_display, "XInputExtension", &m_opcode, &event, &error)
+        || XIQueryVersion(m_display, &major, &minor) != Success) {
+        qWarning("XReceiver: no XInput 2.2");
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : { XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion })
+        XISetMask(bits, type);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
     XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
     XWarpPointer(m_display, None, m_window, 0, 0, 0, 0, Size / 2, Size / 2);
     XSync(m_display, False);
@@ -59,28 +75,42 @@ void XReceiver::readPending()
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type == GenericEvent && cookie->extension == m_opcode && XGetEventData(m_display, cookie)) {
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            switch (cookie->evtype) {
+            case XI_RawKeyPress:
+            case XI_RawKeyRelease: {
+                const KeySym keysym = XkbKeycodeToKeysym(m_display, KeyCode(raw->detail), 0, 0);
+                const char* name = XKeysymToString(keysym);
+                events << (cookie->evtype == XI_RawKeyPress ? QStringLiteral("press ") : QStringLiteral("release "))
+                        + (name ? QString::fromLatin1(name) : QString::number(raw->detail));
+                break;
+            }
+            case XI_RawButtonPress:
+            case XI_RawButtonRelease:
+                events << QStringLiteral("button %1 %2")
+                              .arg(raw->detail)
+                              .arg(cookie->evtype == XI_RawButtonPress ? QStringLiteral("down") : QStringLiteral("up"));
+                break;
+            case XI_RawMotion:
+                events << QStringLiteral("motion");
+                break;
+            default:
+                break;
+            }
+            XFreeEventData(m_display, cookie);
+            continue;
+        }
         switch (event.type) {
-        case KeyPress:
-        case KeyRelease: {
+        case KeyPress: {
             char text[16];
             KeySym keysym = NoSymbol;
             XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
-            const char* name = XKeysymToString(keysym);
-            const QString keyName = name ? QString::fromLatin1(name) : QString::number(keysym, 16);
-            events << (event.type == KeyPress ? QStringLiteral("press ") : QStringLiteral("release ")) + keyName;
-            if (event.type == KeyPress && !IsModifierKey(keysym))
+            if (!IsModifierKey(keysym))
                 pressedKeysyms << keysym;
             break;
         }
-        case ButtonPress:
-        case ButtonRelease:
-            events << QStringLiteral("button %1 %2")
-                          .arg(event.xbutton.button)
-                          .arg(event.type == ButtonPress ? QStringLiteral("down") : QStringLiteral("up"));
-            break;
-        case MotionNotify:
-            events << QStringLiteral("motion");
-            break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
             break;
@@ -148,4 +178,15 @@ QPoint XReceiver::pointerPosition() const
     QPoint position;
     queryPointer(m_display, &position);
     return position;
+}
+
+XServerHold::XServerHold()
+    : m_display(XOpenDisplay(nullptr))
+{
+}
+
+XServerHold::~XServerHold()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
 }

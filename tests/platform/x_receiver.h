@@ -7,8 +7,12 @@
 
 struct _XDisplay;
 
-// A second X client for tests: a focused window at the screen's top left corner, with the
-// pointer in it, that notes the input it receives as short texts ("press a", "release Shift_L", "button 3 down", "motion").
+// A second X client for tests. It notes what reaches the desktop as short texts ("press a",
+// "release Shift_L", "button 3 down", "motion") from the raw events of the master devices:
+// every key, button and movement that is not taken by a grab, whichever window has the focus
+// (other tests on the same server may take it). Keys are named by their keysym without
+// modifiers. Its focused window at the top left corner also reads the key presses as text
+// (pressedKeysyms), with the modifiers and the layout applied.
 class XReceiver {
 public:
     XReceiver();
@@ -38,4 +42,19 @@ private:
 
     _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
+    int m_opcode = 0;
+};
+
+// Holds a connection to the X server for as long as it lives. Without it, the server resets
+// whenever its last client leaves (between two test functions) and refuses connections while
+// it does.
+class XServerHold {
+public:
+    XServerHold();
+    ~XServerHold();
+    XServerHold(const XServerHold&) = delete;
+    XServerHold& operator=(const XServerHold&) = delete;
+
+private:
+    _XDisplay* m_display;
 };

@@ -48,6 +48,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (run under xvfb-run)");
+        m_hold = std::make_unique<XServerHold>();
         QVERIFY(QFileInfo::exists(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine"));
     }
 
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<XPhysicalDevices> m_physical;
     std::unique_ptr<QProcess> m_console;
     QByteArray m_output;
+    std::unique_ptr<XServerHold> m_hold;
 };
 
 QTEST_GUILESS_MAIN(TestX11GameMode)
