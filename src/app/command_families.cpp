@@ -61,6 +61,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     m_keeperCommands = std::make_unique<KeeperCommands>(
         *m_store, m_devices->deviceMap(), *m_keeper, options.appFolder + QStringLiteral("backups"));
     m_keeperCommands->registerWith(dispatcher);
+    if (options.activeWindow)
+        m_keeperCommands->setActiveWindow(options.activeWindow);
     QObject::connect(m_keeperCommands.get(), &KeeperCommands::hostEvent, &window, &Window::onHostEvent);
 
     m_codeTable.load();

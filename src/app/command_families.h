@@ -27,6 +27,7 @@
 
 #include <memory>
 
+class ActiveWindow;
 class AudioDecoder;
 class AudioOutput;
 class Clock;
@@ -68,6 +69,7 @@ public:
         MouseHook* mouseHook = nullptr;
         PointerSettings* pointerSettings = nullptr; // the desktop's pointer settings
         SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
+        ActiveWindow* activeWindow = nullptr; // per-application profiles; null where nothing follows it
         engine::Log* log = nullptr; // the application log (device write counters)
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;

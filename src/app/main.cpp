@@ -202,6 +202,11 @@ int main(int argc, char** argv)
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();
+        // Profiles follow the application in front; the console has no desktop whose windows could be.
+        QString windowLimitation;
+        familyOptions.activeWindow = backends.startActiveWindow(&windowLimitation);
+        if (!windowLimitation.isEmpty())
+            TESSAVINE_LOG_INFO(log, windowLimitation);
         buildWindow();
         if (InputLabLog* lab = input.lab())
             lab->startReplay();

@@ -21,6 +21,7 @@
 #include "platform/linux/thread_sleeper.h"
 #include "platform/linux/tray_balloon_notifier.h"
 #include "platform/linux/udev_device_notifier.h"
+#include "platform/linux/x11_active_window.h"
 #include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xi2_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
@@ -120,6 +121,20 @@ QList<DeviceNotifier*> PlatformBackends::startDeviceNotifiers()
             notifiers.append(owned->get());
     }
     return notifiers;
+}
+
+ActiveWindow* PlatformBackends::startActiveWindow(QString* limitation)
+{
+    if (!m_activeWindowStarted) {
+        m_activeWindowStarted = true;
+        auto window = std::make_unique<X11ActiveWindow>();
+        m_activeWindowLimitation = window->limitation();
+        if (window->start())
+            m_activeWindow = std::move(window);
+    }
+    if (limitation)
+        *limitation = m_activeWindowLimitation;
+    return m_activeWindow.get();
 }
 
 SleepMonitor* PlatformBackends::startSleepMonitor()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class ActiveWindow;
 class AudioDecoder;
 class AudioOutput;
 class Clock;
@@ -50,6 +51,9 @@ public:
     QList<DeviceNotifier*> startDeviceNotifiers();
     // Resume from suspend (logind on the system D-Bus); started on the first call, null where there is none.
     SleepMonitor* startSleepMonitor();
+    // The program of the active window (X11), for per-application profiles; started on the first call, null
+    // where it cannot start. limitation says why switching cannot follow every application here (empty when it can).
+    ActiveWindow* startActiveWindow(QString* limitation);
     // Desktop notifications, else the tray's balloon, else the log; the console only logs.
     Notifier& notifier() { return *m_notifier; }
     // The balloon's tray, once the window has one.
@@ -87,6 +91,9 @@ private:
     TrayBalloonNotifier* m_balloon = nullptr;
     std::unique_ptr<SleepMonitor> m_sleepMonitor;
     bool m_sleepMonitorStarted = false;
+    std::unique_ptr<ActiveWindow> m_activeWindow;
+    QString m_activeWindowLimitation;
+    bool m_activeWindowStarted = false;
     std::unique_ptr<Notifier> m_notifier;
     std::shared_ptr<Sleeper> m_sleeper;
     std::unique_ptr<FileDialogs> m_fileDialogs;

@@ -1,5 +1,6 @@
 #include "commands/command_dispatcher.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QVariant>
 
@@ -36,6 +37,19 @@ QString commandArgument(const QJsonObject& request, const QString& name)
 int commandNumber(const QJsonObject& request, const QString& name)
 {
     return commandArgument(request, name).toInt(nullptr, 10);
+}
+
+std::optional<QJsonArray> commandArray(const QJsonObject& request, const QString& name)
+{
+    const QJsonValue value = request.value(name);
+    if (value.isArray())
+        return value.toArray();
+    if (!value.isString())
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8());
+    if (!document.isArray())
+        return std::nullopt;
+    return document.array();
 }
 
 const QStringList& CommandDispatcher::commandNames()
@@ -99,6 +113,8 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("ActivateProfile"),
         QStringLiteral("DeleteProfile"),
         QStringLiteral("RenameProfile"),
+        QStringLiteral("GetProfileRules"),
+        QStringLiteral("SetProfileRules"),
     };
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/message_router.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // A command family's way to answer: success(true, text) or failure(false, text)
 // with code 0. Never called for a request that gets no reply.
@@ -38,6 +40,9 @@ private:
 QString commandArgument(const QJsonObject& request, const QString& name);
 // A member read as a base-10 number; 0 when it is not one.
 int commandNumber(const QJsonObject& request, const QString& name);
+// A member that holds a list: a JSON array, or a text holding one (as a page may send it);
+// nothing for anything else, an absent member included.
+std::optional<QJsonArray> commandArray(const QJsonObject& request, const QString& name);
 
 // The page command table: command names in matching order, each with the
 // handler that runs it. Every name exists from the start; a name without a

@@ -79,6 +79,13 @@ Diagnosis display(const SystemProbe& probe)
     const SystemProbe::Display screen = probe.display();
     if (screen.x11Reachable) {
         d.text = QStringLiteral("X11 display ") + screen.x11Name;
+        // XWayland: Wayland applications' windows are not X11 windows, so no X11 client sees them become active.
+        if (screen.wayland) {
+            d.status = Diagnosis::Status::Warning;
+            d.text += QStringLiteral(" in a Wayland session: profiles switch by the application in front only for X11 "
+                                     "(XWayland) applications; log in to an X11 session for them to follow every "
+                                     "application");
+        }
         return d;
     }
     d.status = Diagnosis::Status::Problem;
@@ -88,7 +95,8 @@ Diagnosis display(const SystemProbe& probe)
                              "session");
     else if (screen.wayland)
         d.text = QStringLiteral("a Wayland session without X11 access (DISPLAY is not set): turn on XWayland, or log "
-                                "in to an X11 session");
+                                "in to an X11 session; switching profiles by the application in front needs an X11 "
+                                "session for now, since Wayland does not tell other programs which window is active");
     else
         d.text = QStringLiteral("no display (DISPLAY is not set): start tessavine inside a desktop session; the "
                                 "console, tessavine --headless, needs none");

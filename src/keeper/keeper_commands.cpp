@@ -35,6 +35,8 @@ void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
     dispatcher.route(QStringLiteral("ActivateProfile"), this, &KeeperCommands::ActivateProfile);
     dispatcher.route(QStringLiteral("DeleteProfile"), this, &KeeperCommands::DeleteProfile);
     dispatcher.route(QStringLiteral("RenameProfile"), this, &KeeperCommands::RenameProfile);
+    dispatcher.route(QStringLiteral("GetProfileRules"), this, &KeeperCommands::GetProfileRules);
+    dispatcher.route(QStringLiteral("SetProfileRules"), this, &KeeperCommands::SetProfileRules);
 }
 
 QJsonObject KeeperCommands::deviceFor(const QString& key) const

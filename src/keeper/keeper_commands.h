@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ActiveWindow;
 class DeviceMap;
 class DeviceStore;
 class Keeper;
@@ -42,6 +43,14 @@ public:
     void DeleteProfile(const QJsonObject& request, ReplyFn reply);
     // "Name" becomes "NewName"; rules naming the profile follow it.
     void RenameProfile(const QJsonObject& request, ReplyFn reply);
+    // success: the rules as a JSON array of {"Version", "profile", "program"}.
+    void GetProfileRules(const QJsonObject& request, ReplyFn reply);
+    // "Rules": that array (or its JSON text) replaces the rules; an empty "program" is the device's
+    // default. The rules apply at once to the program in front.
+    void SetProfileRules(const QJsonObject& request, ReplyFn reply);
+
+    // Switches profiles by the rules whenever the active program changes. Not owned.
+    void setActiveWindow(ActiveWindow* window);
 
 signals:
     void hostEvent(const QString& name, const QVariantList& args);

@@ -97,3 +97,33 @@ void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
     m_switcher.renameInRules(key, name, newName);
     reply(true, QStringLiteral("RenameProfile success"));
 }
+
+void KeeperCommands::GetProfileRules(const QJsonObject&, ReplyFn reply)
+{
+    QString error;
+    const auto rules = m_switcher.book().rules(&error);
+    if (!rules)
+        return reply(false, QStringLiteral("GetProfileRules failed: ") + error);
+    reply(true, QString::fromUtf8(QJsonDocument(ProfileBook::rulesToJson(*rules)).toJson(QJsonDocument::Compact)));
+}
+
+void KeeperCommands::SetProfileRules(const QJsonObject& request, ReplyFn reply)
+{
+    const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("SetProfileRules failed: ") + why); };
+    const auto list = commandArray(request, QStringLiteral("Rules"));
+    if (!list)
+        return failed(QStringLiteral("Rules: not an array"));
+    QString error;
+    const auto rules = ProfileBook::parseRules(*list, &error);
+    if (!rules)
+        return failed(error);
+    if (!m_switcher.book().setRules(*rules, &error))
+        return failed(error);
+    reply(true, QStringLiteral("SetProfileRules success"));
+    m_switcher.followActiveProgram();
+}
+
+void KeeperCommands::setActiveWindow(ActiveWindow* window)
+{
+    m_switcher.setActiveWindow(window);
+}

@@ -3,6 +3,7 @@
 #include "keeper/device_reader.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
+#include "platform/active_window.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -145,4 +146,55 @@ void ProfileSwitcher::renameInRules(const QString& version, const QString& name,
     }
     if (touched && !m_book.setRules(changed, &error))
         qWarning().noquote() << "profile rules:" << error;
+}
+
+void ProfileSwitcher::setActiveWindow(ActiveWindow* window)
+{
+    if (m_activeWindow)
+        disconnect(m_activeWindow, nullptr, this, nullptr);
+    m_activeWindow = window;
+    if (!window)
+        return;
+    connect(window, &ActiveWindow::activeProgramChanged, this, &ProfileSwitcher::applyRules);
+    followActiveProgram();
+}
+
+void ProfileSwitcher::followActiveProgram()
+{
+    if (m_activeWindow)
+        applyRules(m_activeWindow->activeProgram());
+}
+
+void ProfileSwitcher::applyRules(const QString& program)
+{
+    QString error;
+    const auto rules = m_book.rules(&error);
+    if (!rules) {
+        qWarning().noquote() << "profile rules:" << error;
+        return;
+    }
+    if (rules->isEmpty())
+        return;
+    m_keeper.refreshPresent();
+    const DeviceMapData devices = m_keeper.present().devices();
+    for (const DeviceInfo& device : devices) {
+        const QString key = device.key().toString();
+        const QString name = ProfileBook::pick(*rules, key, program);
+        if (name.isEmpty())
+            continue;
+        const DeviceIdentity identity = m_store.resolve(DeviceIdentity::fromDevice(m_keeper.present().find(key)));
+        const auto profiles = m_book.load(identity, &error);
+        if (!profiles) {
+            qWarning().noquote() << "profiles:" << error;
+            continue;
+        }
+        if (profiles->active == name)
+            continue;
+        const int written = activate(key, identity, name, &error);
+        if (written < 0)
+            qWarning().noquote() << "profile" << name << "not activated on" << key << "for" << program << ":" << error;
+        else
+            qInfo().noquote() << "profile" << name << "activated on" << key << "for" << program << "(" << written
+                              << "stretches written)";
+    }
 }

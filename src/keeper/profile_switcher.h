@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QVariantList>
 
+class ActiveWindow;
 class DeviceStore;
 class Keeper;
 
@@ -12,7 +13,8 @@ class Keeper;
 // holds what the wanted state holds (every setting made through the client) and, so that switching
 // between profiles always lands on the same settings, the device's present bytes of every region
 // another profile of the device holds. Activating records the profile as wanted and writes only
-// what differs on the device, each write verified. Lives on the GUI thread.
+// what differs on the device, each write verified. With an active-window source, the rules switch
+// every present device to its profile for the program in front (or its default). Lives on the GUI thread.
 class ProfileSwitcher : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,14 @@ public:
     // The stretches written to make the device hold the profile (0 when it did already), or -1 with error.
     int activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error);
 
+    // Follows the active program from now on, starting with the one in front now. Not owned.
+    void setActiveWindow(ActiveWindow* window);
+    // Activates, on every present device, the profile the rules give it for program (nothing for a
+    // device without a rule for it and without a default, or whose profile is active already).
+    void applyRules(const QString& program);
+    // Applies the rules for the program in front now, when there is an active-window source.
+    void followActiveProgram();
+
     // Rules of the device that name profile name name newName instead; an empty newName drops them.
     void renameInRules(const QString& version, const QString& name, const QString& newName);
 
@@ -38,4 +48,5 @@ private:
     DeviceStore& m_store;
     Keeper& m_keeper;
     ProfileBook m_book;
+    ActiveWindow* m_activeWindow = nullptr;
 };

@@ -72,6 +72,27 @@ private slots:
         QCOMPARE(commandNumber(request, QStringLiteral("a")), number);
     }
 
+    // A list member: an array, or the text of one.
+    void arrayMembers_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("size"); // -1: not a list
+        QTest::newRow("array") << QStringLiteral("{\"a\":[1,{\"b\":2}]}") << 2;
+        QTest::newRow("empty array") << QStringLiteral("{\"a\":[]}") << 0;
+        QTest::newRow("array as text") << QStringLiteral("{\"a\":\"[1,2,3]\"}") << 3;
+        QTest::newRow("other text") << QStringLiteral("{\"a\":\"1,2\"}") << -1;
+        QTest::newRow("object") << QStringLiteral("{\"a\":{\"b\":1}}") << -1;
+        QTest::newRow("object as text") << QStringLiteral("{\"a\":\"{}\"}") << -1;
+        QTest::newRow("absent") << QStringLiteral("{}") << -1;
+    }
+    void arrayMembers()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, size);
+        const auto list = commandArray(QJsonDocument::fromJson(json.toUtf8()).object(), QStringLiteral("a"));
+        QCOMPARE(list ? list->size() : -1, size);
+    }
+
     // A routed family reads members by the same rules, and nothing runs once it is gone.
     void routedFamiliesFollowTheRulesAndMayGo()
     {

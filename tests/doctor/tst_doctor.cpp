@@ -92,6 +92,12 @@ private slots:
         QTest::newRow("Wayland without X11") << Change([](FakeSystemProbe& p) {
             p.screen = { QString(), false, true };
         }) << "display" << Status::Problem << "Wayland session without X11 access";
+        QTest::newRow("Wayland without X11 switches no profiles") << Change([](FakeSystemProbe& p) {
+            p.screen = { QString(), false, true };
+        }) << "display" << Status::Problem << "switching profiles by the application in front needs an X11 session";
+        QTest::newRow("XWayland") << Change([](FakeSystemProbe& p) {
+            p.screen = { QStringLiteral(":0"), true, true };
+        }) << "display" << Status::Warning << "only for X11 (XWayland) applications";
         QTest::newRow("X server gone") << Change([](FakeSystemProbe& p) {
             p.screen = { QStringLiteral(":5"), false, false };
         }) << "display" << Status::Problem << "the X11 display :5 cannot be opened";

@@ -1,5 +1,5 @@
 // Named profiles against the lab library: saved, activated (only what differs is written), renamed,
-// deleted, limited; refused profile files as a table.
+// deleted, limited; refused profile files as a table; switching by the active program's rule.
 #include "devices/device_map.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
@@ -7,6 +7,7 @@
 #include "keeper/profile_book.h"
 #include "lab_fixture.h"
 #include "lab_store.h"
+#include "platform/fake/fake_active_window.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -242,6 +243,118 @@ private slots:
         QFile bad(profileFile() + ".bad");
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QCOMPARE(bad.readAll(), contents);
+    }
+
+    void refusesBadRules_data()
+    {
+        QTest::addColumn<QJsonValue>("rules");
+        QTest::addColumn<QString>("message");
+        const auto rule = [](const QJsonValue& program, const QJsonValue& version, const QJsonValue& profile) {
+            QJsonObject o { { "program", program }, { "Version", version }, { "profile", profile } };
+            for (const QString& key : o.keys()) {
+                if (o.value(key).isUndefined())
+                    o.remove(key);
+            }
+            return o;
+        };
+        QTest::newRow("not an array") << QJsonValue("nope") << "SetProfileRules failed: Rules: not an array";
+        QTest::newRow("absent") << QJsonValue() << "SetProfileRules failed: Rules: not an array";
+        QTest::newRow("not an object") << QJsonValue(QJsonArray { 3 }) << "Rules[0]: not an object";
+        QTest::newRow("no Version") << QJsonValue(QJsonArray { rule("a", QJsonValue::Undefined, "P") })
+                                    << "Rules[0].Version: not a device";
+        QTest::newRow("number as Version") << QJsonValue(QJsonArray { rule("a", 5, "P") })
+                                           << "Rules[0].Version: not a text";
+        QTest::newRow("no profile") << QJsonValue(QJsonArray { rule("a", "V", QJsonValue::Undefined) })
+                                    << "Rules[0].profile: not a profile name";
+        QTest::newRow("path as program") << QJsonValue(QJsonArray { rule("/usr/bin/a", "V", "P") })
+                                         << "Rules[0].program: not a program's file name";
+        QTest::newRow("control character in program") << QJsonValue(QJsonArray { rule("a\tb", "V", "P") })
+                                                       << "Rules[0].program";
+        QTest::newRow("second default") << QJsonValue(QJsonArray { rule("", "V", "P"), rule("", "V", "Q") })
+                                        << "Rules[1]: a second rule for the same program and device";
+        QJsonArray many;
+        for (int i = 0; i <= ProfileBook::MaxRules; ++i)
+            many.append(rule(QString::number(i), "V", "P"));
+        QTest::newRow("huge count") << QJsonValue(many) << "Rules: more than 256 rules";
+    }
+
+    void refusesBadRules()
+    {
+        QFETCH(QJsonValue, rules);
+        QFETCH(QString, message);
+        QJsonObject request;
+        if (!rules.isUndefined() && !rules.isNull())
+            request.insert("Rules", rules);
+        const auto result = call(&KeeperCommands::SetProfileRules, request);
+        QVERIFY(!result.first);
+        QVERIFY2(result.second.contains(message), qPrintable(result.second));
+        QCOMPARE(call(&KeeperCommands::GetProfileRules, {}).second, QStringLiteral("[]"));
+        // The same rules in a file are refused when read.
+        if (rules.isArray()) {
+            QDir().mkpath(m_dir->filePath("profiles"));
+            QFile file(m_dir->filePath("profiles/rules.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject { { "schema", 1 }, { "rules", rules } }).toJson());
+            file.close();
+            const auto read = call(&KeeperCommands::GetProfileRules, {});
+            QVERIFY2(!read.first && read.second.contains(message), qPrintable(read.second));
+        }
+    }
+
+    // The rules take the program in front to a profile: its own rule, else the device's default.
+    void switchesWithTheActiveProgram_data()
+    {
+        QTest::addColumn<bool>("withDefault");
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QStringList>("active"); // the active profile after each program came to the front
+        QTest::addColumn<int>("writes"); // Desk is active at the start
+        QTest::newRow("own rule and default") << true << QStringList { "editor", "supergame", "editor" }
+                                              << QStringList { "Desk", "Game", "Desk" } << 2;
+        QTest::newRow("no window is the default") << true << QStringList { "supergame", "" }
+                                                  << QStringList { "Game", "Desk" } << 2;
+        QTest::newRow("names compare exactly") << true << QStringList { "supergame", "SuperGame" }
+                                               << QStringList { "Game", "Desk" } << 2;
+        QTest::newRow("another device's rule") << true << QStringList { "othergame" } << QStringList { "Desk" } << 0;
+        QTest::newRow("without a default the profile stays")
+            << false << QStringList { "supergame", "editor", "", "supergame" }
+            << QStringList { "Game", "Game", "Game", "Game" } << 1;
+    }
+
+    void switchesWithTheActiveProgram()
+    {
+        QFETCH(bool, withDefault);
+        QFETCH(QStringList, programs);
+        QFETCH(QStringList, active);
+        QFETCH(int, writes);
+        set({ { 16, "\x01\x02" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Desk" } }).first);
+        set({ { 16, "\x05\x06" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        QVERIFY(call(&KeeperCommands::ActivateProfile, { { "Name", "Desk" } }).first);
+        QJsonArray rules { QJsonObject { { "program", "supergame" }, { "Version", m_key }, { "profile", "Game" } },
+            QJsonObject { { "program", "othergame" }, { "Version", "TSV-MOUSE-OTHER" }, { "profile", "Game" } } };
+        if (withDefault)
+            rules.append(QJsonObject { { "program", "" }, { "Version", m_key }, { "profile", "Desk" } });
+        // As a page may send it: the array's JSON text.
+        QCOMPARE(call(&KeeperCommands::SetProfileRules,
+                     { { "Rules", QString::fromUtf8(QJsonDocument(rules).toJson(QJsonDocument::Compact)) } })
+                     .second,
+            QStringLiteral("SetProfileRules success"));
+        QCOMPARE(QJsonDocument::fromJson(call(&KeeperCommands::GetProfileRules, {}).second.toUtf8()).array(), rules);
+
+        FakeActiveWindow window;
+        window.activate(QStringLiteral("terminal"));
+        window.start();
+        const qint64 before = labState().writeCount;
+        m_commands->setActiveWindow(&window);
+        const QByteArray desk("\x01\x02"), game("\x05\x06");
+        for (int i = 0; i < programs.size(); ++i) {
+            window.activate(programs.at(i));
+            QVERIFY2(list().contains("{\"active\":true,\"name\":\"" + active.at(i) + "\"}"), qPrintable(programs.at(i)));
+            QCOMPARE(labState().properties.value(16), active.at(i) == "Desk" ? desk : game);
+        }
+        // Only switches write, one differing stretch each.
+        QCOMPARE(labState().writeCount - before, writes);
     }
 };
 

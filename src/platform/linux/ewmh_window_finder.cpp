@@ -1,5 +1,7 @@
 #include "platform/linux/ewmh_window_finder.h"
 
+#include "platform/linux/ewmh_properties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,29 +9,7 @@
 
 namespace {
 
-// Reads a whole property; empty when absent or of another type.
-std::vector<unsigned char> readProperty(Display* dpy, Window window, Atom property, Atom type, int* format)
-{
-    std::vector<unsigned char> bytes;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(
-            dpy, window, property, 0, 1 << 20, False, type, &actualType, &actualFormat, &count, &after, &data)
-            != Success
-        || !data) {
-        return bytes;
-    }
-    if (actualType == type) {
-        const size_t unit = actualFormat == 32 ? sizeof(long) : size_t(actualFormat / 8);
-        bytes.assign(data, data + count * unit);
-        *format = actualFormat;
-    }
-    XFree(data);
-    return bytes;
-}
+using ewmh::readProperty;
 
 std::vector<Window> readWindows(Display* dpy, Window window, Atom property)
 {
@@ -53,15 +33,6 @@ QString windowTitle(Display* dpy, Window window)
     return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
-qint64 windowPid(Display* dpy, Window window)
-{
-    int format = 0;
-    const auto bytes = readProperty(dpy, window, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, &format);
-    if (bytes.size() < sizeof(long))
-        return 0;
-    return qint64(*reinterpret_cast<const long*>(bytes.data()));
-}
-
 } // namespace
 
 QList<TopLevelWindow> EwmhWindowFinder::topLevelWindows()
@@ -83,7 +54,7 @@ QList<TopLevelWindow> EwmhWindowFinder::topLevelWindows()
         }
     }
     for (Window w : windows)
-        result.append(TopLevelWindow { quint64(w), windowPid(dpy, w), windowTitle(dpy, w) });
+        result.append(TopLevelWindow { quint64(w), qint64(ewmh::windowPid(dpy, w)), windowTitle(dpy, w) });
     return result;
 }
 
