@@ -1,11 +1,13 @@
 // The input path, each figure against a baseline measured in the same run:
-// - the game-mode filter's own cost per unmapped stroke (the map snapshot, the lookup and the
-//   write back) against a bare read -> write loop over the same stroke records (goal <= 1.5x);
+// - the game-mode filter loop per unmapped stroke (the map snapshot, the lookup and the write
+//   back, with the watchdog and the panic chord) against a bare read -> write loop over the
+//   same stroke records (goal <= 1.5x);
 // - the XTest virtual device per report against a bare XTestFakeKeyEvent + XFlush, when an X
 //   server is there (goal <= 1.3x);
 // - the timing of a macro of 100 "DelayTime" 20 steps played through the input lab's device
 //   and log: each gap against the jitterDelay the executor asked for (goal: all within 4 ms).
 #include "common/ratio_reporter.h"
+#include "macros/device_filter.h"
 #include "macros/game_mode.h"
 #include "macros/game_mode_filter.h"
 #include "macros/lab/input_lab_log.h"
@@ -33,7 +35,9 @@
 
 namespace {
 
-constexpr int StrokeCount = 1024;
+// Per batch: enough that starting the loop (and its watchdog thread) is lost in the noise.
+constexpr int StrokeCount = 65536;
+constexpr int Repetitions = 7;
 
 // Strokes from memory, written back into memory: the filter's input and output without a
 // system behind them, the same for the baseline and the host.
@@ -127,23 +131,19 @@ void FilterUnmapped(benchmark::State& state)
         state.SkipWithError("the map did not load");
         return;
     }
-    GameModeFilter logic(&filter, &target);
+    // The real loop, watchdog and panic chord included.
+    DEVICE_FILTER loop(&filter, &map, &target);
     for (auto _ : state) {
         filter.rewind();
-        InputStroke stroke;
-        // The loop of DEVICE_FILTER::start, stroke for stroke.
-        while (filter.receive(&stroke)) {
-            const KeyAssignmentsPtr assignments = map.snapshot();
-            logic.handleStroke(stroke, *assignments);
-        }
+        loop.start();
     }
     if (filter.written() != size_t(state.iterations()) * StrokeCount)
         state.SkipWithError("a stroke was not written back");
     state.SetItemsProcessed(int64_t(state.iterations()) * StrokeCount);
 }
 
-BENCHMARK(BareReadWrite)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(FilterUnmapped)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BareReadWrite)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(FilterUnmapped)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
 
 Display* benchDisplay()
 {
@@ -193,8 +193,8 @@ void XTestBackendReport(benchmark::State& state)
     XSync(benchDisplay(), False);
 }
 
-BENCHMARK(BareXTestKey)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(XTestBackendReport)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BareXTestKey)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(XTestBackendReport)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
 
 // The machine's clock, noting each wait the executor asks for.
 class RecordingClock : public SteadyMacroClock {
@@ -300,7 +300,7 @@ bool macroTiming()
 
 double median(RatioReporter& reporter, const std::string& name)
 {
-    return reporter.times[name + "_median"];
+    return reporter.times[name + "/repeats:" + std::to_string(Repetitions) + "_median"];
 }
 
 } // namespace

@@ -27,6 +27,8 @@ void DEVICE_FILTER::start()
                                      "device was let go"));
         });
         InputStroke stroke;
+        KeyAssignmentsPtr assignments;
+        quint64 generation = 0;
         while (m_filter->receive(&stroke)) {
             if (m_panic.isPanic(stroke) && !isVirtualDeviceId(stroke.hardwareId)) {
                 m_target->stopMacroOutput();
@@ -35,10 +37,15 @@ void DEVICE_FILTER::start()
                 break;
             }
             watchdog.begin();
-            const KeyAssignmentsPtr assignments = m_map->snapshot();
+            // The map as it is at this stroke: taken again only when it was replaced.
+            if (!assignments || m_map->generation() != generation) {
+                generation = m_map->generation();
+                assignments = m_map->snapshot();
+            }
             m_logic.handleStroke(stroke, *assignments);
             watchdog.end();
-            ++m_strokes;
+            // Only this thread writes the count: a plain store, no locked increment per stroke.
+            m_strokes.store(m_strokes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
     }
     m_filter->close();

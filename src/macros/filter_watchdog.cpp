@@ -22,29 +22,24 @@ FilterWatchdog::~FilterWatchdog()
 qint64 FilterWatchdog::nowMs()
 {
     using namespace std::chrono;
-    // Never 0, which means "idle".
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;
-}
-
-void FilterWatchdog::begin()
-{
-    m_busySince = nowMs();
-}
-
-void FilterWatchdog::end()
-{
-    m_busySince = 0;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void FilterWatchdog::watch()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Checked four times per limit, so a stall is noticed at most a quarter late.
     const auto period = std::chrono::milliseconds(qMax(1, m_limitMs / 4));
+    quint64 seen = 0; // the stroke in hand at the last look
+    qint64 seenSince = 0; // when it was first seen
     while (!m_stopping) {
         m_wake.wait_for(lock, period, [this] { return m_stopping; });
-        const qint64 since = m_busySince;
-        if (m_stopping || since == 0 || m_tripped || nowMs() - since < m_limitMs)
+        const quint64 inHand = m_inHand.load(std::memory_order_relaxed);
+        if (inHand != seen) {
+            seen = inHand;
+            seenSince = nowMs();
+            continue;
+        }
+        if (m_stopping || inHand == 0 || m_tripped || nowMs() - seenSince < m_limitMs)
             continue;
         m_tripped = true;
         lock.unlock();
