@@ -1,14 +1,16 @@
 // Settings that survive, on a lab mouse:
 // - the comparison of a device with a wanted state that matches (every region read back and compared),
 //   against the bare reads of the same regions through the device library (goal: at most 2x);
-// - a switch between two wanted states that differ in three buttons and the lighting: compare, write
-//   the differences verified, send the frame (goal: median at most 100 ms).
+// - a switch between two named profiles that differ in three buttons and the lighting, as "ActivateProfile"
+//   does it: the devices listed, the profile recorded as wanted, the device compared, the differences written verified, the
+//   frame sent (goal: median at most 100 ms), against the bare writes of the same three buttons and frame.
 #include "common/ratio_reporter.h"
 #include "device_table_layout.h"
 #include "devices/devices_handler.h"
 #include "keeper/device_diff.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
+#include "keeper/profile_switcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -110,22 +112,53 @@ int main(int argc, char** argv)
         std::printf(
             "ratio Compare / BareReads: %.2f (goal <= 2)\n", reporter.times["Compare"] / reporter.times["BareReads"]);
 
-    // Switches between the two variants, each timed whole: compare, verified writes, lighting.
+    // Two profiles saved from the two variants; then switches between them, each timed whole.
     Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
     Keeper keeper(services);
     keeper.refreshPresent();
-    std::vector<double> ms;
+    const DeviceIdentity identity { g_key, QStringLiteral("SN-mouse") };
+    ProfileSwitcher switcher(*g_store, keeper, dir.filePath(QStringLiteral("devices/profiles")));
+    const char* names[] = { "Desk", "Game" };
+    for (int variant = 0; variant < 2; ++variant) {
+        QString error;
+        g_store->save(typicalState(variant));
+        if (keeper.reapply(g_key) < 0 || !switcher.save(g_key, identity, QString::fromLatin1(names[variant]), &error)) {
+            std::fprintf(stderr, "cannot save profile %s: %s\n", names[variant], qPrintable(error));
+            return 1;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::vector<double> switches;
     int written = 0;
     for (int i = 0; i < 41; ++i) {
-        g_store->save(typicalState((i + 1) % 2));
         QElapsedTimer clock;
         clock.start();
-        written = keeper.reapply(g_key);
-        ms.push_back(clock.nsecsElapsed() / 1e6);
+        keeper.refreshPresent(); // as the command and the switcher do first
+        written = switcher.activate(g_key, identity, QString::fromLatin1(names[i % 2]), nullptr);
+        switches.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
+    // The baseline: the same three buttons and the frame written bare, nothing compared, verified or recorded.
+    const QString path = keeper.present().find(g_key).value(QLatin1String("DevicePath")).toString();
+    devices_handler library(g_library);
+    std::vector<double> bare;
+    for (int i = 0; i < 41; ++i) {
+        const WantedState target = typicalState(i % 2);
+        QElapsedTimer clock;
+        clock.start();
+        for (int button = 11; button <= 13; ++button) {
+            const QByteArray record = target.properties.value(button);
+            library.writeProperty(path, record, std::uint8_t(button), record.size());
+        }
+        library.notifyRgbDevice(path, target.lighting);
+        bare.push_back(clock.nsecsElapsed() / 1e6);
+    }
     std::printf("profile switch (3 buttons and the lighting, %d stretches written): median %.2f ms, max %.2f ms "
                 "(goal: median <= 100 ms)\n",
-        written, ms[ms.size() / 2], ms.back());
+        written, median(switches), *std::max_element(switches.begin(), switches.end()));
+    std::printf("bare writes of the same: median %.2f ms; ratio profile switch / bare writes: %.2f\n", median(bare),
+        median(switches) / median(bare));
     return 0;
 }

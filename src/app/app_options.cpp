@@ -77,8 +77,14 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
             continue;
-        else if (const QString name = qtOptionName(arg);
-                 isQtOption(name, std::begin(kQtValueOptions), std::end(kQtValueOptions))) {
+        else if (QString seconds; valueOption(i, QStringLiteral("--release-page-after"), &seconds)) {
+            bool ok = false;
+            if (!seconds.isEmpty())
+                options.releasePageAfter = seconds.toInt(&ok, 10);
+            if (!seconds.isEmpty() && (!ok || options.releasePageAfter < 0))
+                options.errors.append(QStringLiteral("--release-page-after must be a number of seconds, 0 or more"));
+        } else if (const QString name = qtOptionName(arg);
+                   isQtOption(name, std::begin(kQtValueOptions), std::end(kQtValueOptions))) {
             if (!arg.contains(QLatin1Char('=')))
                 valueOption(i, arg, &ignored);
         } else if (isQtOption(name, std::begin(kQtFlags), std::end(kQtFlags)))
@@ -119,6 +125,10 @@ QString usageText()
         "  --url=URL               the page reloaded after the page renderer crashed\n"
         "  --mouse-cursor-change-disabled\n"
         "                          pages cannot change the pointer's shape\n"
+        "  --release-page-after SECONDS\n"
+        "                          once the window has been hidden this long (default 60),\n"
+        "                          let its pages and their renderer go until it is shown\n"
+        "                          again; 0 keeps them\n"
         "  -h, --help              show this help and exit\n"
         "  --version               show the version and exit\n"
         "\n"

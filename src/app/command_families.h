@@ -99,6 +99,8 @@ public:
     // Settings still to be recorded or re-applied.
     bool keeperBusy() const { return m_verified->hasPendingLighting() || m_keeper->isBusy(); }
     GameMode& gameMode() { return *m_gameMode; }
+    // A track is playing: the music page turns its spectrum into lighting.
+    bool musicPlaying() const { return m_player->isPlaying(); }
 
 private:
     QThread m_encoderThread;

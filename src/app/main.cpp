@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "app/platform_backends.h"
 #include "app/quit.h"
+#include "audio/audio_data.h"
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/resource_loader.h"
@@ -22,9 +23,10 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
-#include "macros/lab/input_lab_log.h"
 #include "install/autostart_entry.h"
+#include "macros/lab/input_lab_log.h"
 #include "platform/system_probe.h"
+#include "window/idle_page_release.h"
 #include "window/shell/system_tray.h"
 #include "window/text_commands.h"
 #include "window/window.h"
@@ -192,6 +194,7 @@ int main(int argc, char** argv)
     services.log = &log;
     services.windows = &backends.windowFinder();
     ClientIdentity identity;
+    std::unique_ptr<IdlePageRelease> idleRelease;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
@@ -214,6 +217,16 @@ int main(int argc, char** argv)
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
         backends.setTray(tray);
+        idleRelease = std::make_unique<IdlePageRelease>(
+            window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),
+            &log);
+        // The music page turns the spectrum into lighting frames: it runs while a track plays.
+        idleRelease->addKeepRule(QStringLiteral("music lighting"),
+            IdlePageRelease::keepPageWhile(
+                client, AudioData::musicPageUrl(), [&families] { return families->musicPlaying(); }));
+        // A firmware update reports its steps to the page that started it.
+        idleRelease->addKeepRule(QStringLiteral("firmware update"),
+            [&families](const engine::View&) { return families->devices().updatingFirmware(); });
         window->firstShow(app.autostart());
         return window.get();
     };
@@ -223,6 +236,7 @@ int main(int argc, char** argv)
         app.start(services);
         exitCode = app.exec();
     }
+    idleRelease.reset();
     families.reset();
     window.reset();
     if (removeTempOnExit())

@@ -115,6 +115,7 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("RenameProfile"),
         QStringLiteral("GetProfileRules"),
         QStringLiteral("SetProfileRules"),
+        QStringLiteral("PruneDeviceStore"),
     };
     return names;
 }

@@ -26,6 +26,14 @@ bool View::evaluateJavaScript(const QString& script)
     return true;
 }
 
+bool View::releasePage()
+{
+    if (m_pageReleased || m_browserState != 2 || isVisible() || !releaseBrowserPage())
+        return false;
+    m_pageReleased = true;
+    return true;
+}
+
 void View::deliverPageMessage(std::unique_ptr<MessageEvent> event)
 {
     // Already on the view's thread (both backends query there): a posted round adds
@@ -66,6 +74,10 @@ void View::navigateTo(const QUrl& url)
 
 void View::showEvent(QShowEvent* event)
 {
+    if (m_pageReleased) {
+        m_pageReleased = false;
+        restoreBrowserPage();
+    }
     startBrowser(size());
     QWidget::showEvent(event);
 }

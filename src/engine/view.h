@@ -31,6 +31,14 @@ public:
     // Runs script in the main browser's main frame; false when there is none.
     bool evaluateJavaScript(const QString& script);
 
+    // Lets the page go while the view is hidden: its document, its renderer process and the widget that
+    // draws it. The browser itself stays (identifier, URL), and the next show loads its page again.
+    // False when the view is shown, has no browser yet, was released already, or its backend keeps pages.
+    bool releasePage();
+    bool isPageReleased() const { return m_pageReleased; }
+    // The browser this view shows; null before it exists.
+    virtual BrowserPtr shownBrowser() const { return {}; }
+
     void deliverPageMessage(std::unique_ptr<MessageEvent> event) override;
 
 public slots:
@@ -46,6 +54,10 @@ protected:
     virtual void createBrowser(const QString& url) = 0;
     // The browser made by createBrowser exists now.
     virtual void onBrowserCreated() { }
+    // Lets the browser's page go (see releasePage); false when the backend keeps it.
+    virtual bool releaseBrowserPage() { return false; }
+    // A new page for the browser, loading the URL it had.
+    virtual void restoreBrowserPage() { }
 
     void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -56,6 +68,7 @@ private:
 
     BrowserClient* m_client;
     int m_browserState = 0;
+    bool m_pageReleased = false;
     QUrl m_url;
 };
 

@@ -121,10 +121,10 @@ bool DeviceStore::saveLocked(const WantedState& state)
     return true;
 }
 
-int DeviceStore::prune(const QDateTime& before)
+QVector<DeviceIdentity> DeviceStore::prune(const QDateTime& before, const QVector<DeviceIdentity>& keep)
 {
     QMutexLocker lock(&m_mutex);
-    int removed = 0;
+    QVector<DeviceIdentity> removed;
     const QFileInfoList files = QDir(m_folder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files);
     for (const QFileInfo& info : files) {
         QFile file(info.filePath());
@@ -132,8 +132,13 @@ int DeviceStore::prune(const QDateTime& before)
             continue;
         const auto state = WantedState::fromJson(QJsonDocument::fromJson(file.readAll()).object(), nullptr);
         file.close();
-        if (state && state->lastSeen.isValid() && state->lastSeen < before && QFile::remove(info.filePath()))
-            ++removed;
+        // Only a file that is the device's own: a file renamed by hand names another device than its content.
+        if (!state || filePath(state->identity) != info.filePath() || keep.contains(state->identity))
+            continue;
+        if (state->lastSeen.isValid() && state->lastSeen < before && QFile::remove(info.filePath())) {
+            QFile::remove(info.filePath() + QStringLiteral(".restore"));
+            removed.append(state->identity);
+        }
     }
     return removed;
 }

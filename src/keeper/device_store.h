@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -38,8 +39,9 @@ public:
     // Held around a device write and its recording, and around a whole re-apply or restore, so that
     // a re-apply never compares against a write whose recording is still to come.
     QRecursiveMutex& writeLock() { return m_writeLock; }
-    // Removes the files of devices not seen since before; returns how many went.
-    int prune(const QDateTime& before);
+    // Removes the files (with a pending restore) of devices not seen since before, except those of keep
+    // (the devices present now); the identities whose files went.
+    QVector<DeviceIdentity> prune(const QDateTime& before, const QVector<DeviceIdentity>& keep = {});
 
 private:
     std::optional<WantedState> loadLocked(const DeviceIdentity& identity, QString* error) const;

@@ -103,35 +103,56 @@ void Keeper::scan()
             QStringLiteral("Settings restored on %1").arg(reapplied.join(QStringLiteral(", "))));
 }
 
+namespace {
+
+int failWith(QString* problem, const QString& why)
+{
+    if (problem)
+        *problem = why;
+    return -1;
+}
+
+} // namespace
+
+DeviceIdentity Keeper::storeIdentity(const QString& key) const
+{
+    const DeviceIdentity reported = DeviceIdentity::fromDevice(m_present.find(key));
+    return reported.isValid() ? m_services.store->resolve(reported) : reported;
+}
+
+int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches, QString* problem)
+{
+    int written = 0;
+    for (const Stretch& stretch : stretches) {
+        if (firmwareRunning())
+            return failWith(problem, QStringLiteral("a firmware update started"));
+        if (!writeStretch(m_writer, key, stretch))
+            return failWith(problem,
+                Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+        ++written;
+    }
+    return written;
+}
+
 int Keeper::reapply(const QString& key, QString* problem)
 {
-    const auto fail = [problem](const QString& why) {
-        if (problem)
-            *problem = why;
-        return -1;
-    };
     DeviceStore& store = *m_services.store;
     QMutexLocker lock(&store.writeLock());
-    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    const DeviceIdentity identity = storeIdentity(key);
     if (!identity.isValid())
         return 0;
     QString error;
     auto wanted = store.load(identity, &error);
     if (!wanted)
-        return fail(error);
+        return failWith(problem, error);
     if (wanted->isEmpty())
         return 0;
     const DeviceDiff diff = compareWithDevice(*wanted, m_reader, key);
     if (!diff.complete())
-        return fail(diff.problem);
-    int written = 0;
-    for (const Stretch& stretch : diff.stretches) {
-        if (firmwareRunning())
-            return fail(QStringLiteral("a firmware update started"));
-        if (!writeStretch(m_writer, key, stretch))
-            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
-        ++written;
-    }
+        return failWith(problem, diff.problem);
+    const int written = writeStretches(key, diff.stretches, problem);
+    if (written < 0)
+        return -1;
     // Lighting cannot be read back and devices forget it: it is sent again every time.
     if (!wanted->lighting.isEmpty())
         m_functions.NotifyRgb(key, wanted->lighting);
@@ -144,7 +165,7 @@ int Keeper::reapply(const QString& key, QString* problem)
 int Keeper::finishPendingRestore(const QString& key, QString* problem)
 {
     DeviceStore& store = *m_services.store;
-    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    const DeviceIdentity identity = storeIdentity(key);
     const QByteArray pending = identity.isValid() ? store.pendingRestore(identity) : QByteArray();
     if (pending.isEmpty())
         return 0;
@@ -160,38 +181,32 @@ int Keeper::finishPendingRestore(const QString& key, QString* problem)
 
 int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* problem)
 {
-    const auto fail = [problem](const QString& why) {
-        if (problem)
-            *problem = why;
-        return -1;
-    };
     DeviceStore& store = *m_services.store;
     QMutexLocker lock(&store.writeLock());
-    const DeviceIdentity identity = store.resolve(DeviceIdentity::fromDevice(m_present.find(key)));
+    const DeviceIdentity identity = storeIdentity(key);
     if (!identity.isValid())
-        return fail(QStringLiteral("no device ") + key);
+        return failWith(problem, QStringLiteral("no device ") + key);
     if (backup.identity.model != identity.model)
-        return fail(QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
+        return failWith(
+            problem, QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
     QString error;
     const auto current = readDeviceBackup(m_reader, key, identity, &error);
     if (!current)
-        return fail(error);
+        return failWith(problem, error);
     if (current->memory.size() != backup.memory.size())
-        return fail(QStringLiteral("the backup holds %1 bytes of memory, the device %2")
-                        .arg(backup.memory.size())
-                        .arg(current->memory.size()));
+        return failWith(problem,
+            QStringLiteral("the backup holds %1 bytes of memory, the device %2")
+                .arg(backup.memory.size())
+                .arg(current->memory.size()));
     const QVector<Stretch> stretches = backupDifferences(backup, *current);
     store.savePendingRestore(identity, backup.toFile());
-    int written = 0;
-    for (const Stretch& stretch : stretches) {
-        if (firmwareRunning())
-            return fail(QStringLiteral("a firmware update started"));
-        if (!writeStretch(m_writer, key, stretch)) {
-            if (m_reader.readSerial(key))
-                store.clearPendingRestore(identity); // a device that is there and refuses: no retrying later
-            return fail(Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
-        }
-        ++written;
+    const int written = writeStretches(key, stretches, problem);
+    if (written < 0) {
+        // A device that is there and refuses a write: no retrying later. One that went away, or a firmware
+        // update that started, leaves the restore pending.
+        if (!firmwareRunning() && m_reader.readSerial(key))
+            store.clearPendingRestore(identity);
+        return -1;
     }
     store.update(identity, [&](WantedState& state) {
         for (const Stretch& stretch : stretches) {

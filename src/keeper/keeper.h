@@ -47,6 +47,8 @@ public:
     const DeviceMap& present() const { return m_present; }
     // Lists the devices now (the key is a device key of that listing).
     void refreshPresent();
+    // The identity the store knows a present device by; invalid for a key not present.
+    DeviceIdentity storeIdentity(const QString& key) const;
 
     // Compares the device with its wanted state and writes what differs; the number of stretches
     // written, or -1 when it stopped (problem says why).
@@ -71,6 +73,9 @@ private:
     // Finishes a restore left pending for the device; -1 on failure, 0 when there was none.
     int finishPendingRestore(const QString& key, QString* problem);
     bool firmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
+    // Writes the stretches in order, each verified; how many, or -1 (problem says why) at the first that
+    // fails or when a firmware update starts.
+    int writeStretches(const QString& key, const QVector<Stretch>& stretches, QString* problem);
 
     Services m_services;
     DeviceMap m_present;

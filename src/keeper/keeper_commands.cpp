@@ -6,7 +6,9 @@
 #include "keeper/region_words.h"
 #include "window/files/base_path.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QMutexLocker>
 #include <QFile>
 #include <QJsonArray>
 #include <QSaveFile>
@@ -30,6 +32,7 @@ void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
     dispatcher.route(QStringLiteral("GetDeviceStore"), this, &KeeperCommands::GetDeviceStore);
     dispatcher.route(QStringLiteral("BackupDevice"), this, &KeeperCommands::BackupDevice);
     dispatcher.route(QStringLiteral("RestoreDevice"), this, &KeeperCommands::RestoreDevice);
+    dispatcher.route(QStringLiteral("PruneDeviceStore"), this, &KeeperCommands::PruneDeviceStore);
     dispatcher.route(QStringLiteral("ListProfiles"), this, &KeeperCommands::ListProfiles);
     dispatcher.route(QStringLiteral("SaveProfile"), this, &KeeperCommands::SaveProfile);
     dispatcher.route(QStringLiteral("ActivateProfile"), this, &KeeperCommands::ActivateProfile);
@@ -153,4 +156,20 @@ void KeeperCommands::RestoreDevice(const QJsonObject& request, ReplyFn reply)
     if (written < 0)
         return failed(error);
     reply(true, QStringLiteral("RestoreDevice success: %1 stretches written").arg(written));
+}
+
+void KeeperCommands::PruneDeviceStore(const QJsonObject&, ReplyFn reply)
+{
+    m_keeper.refreshPresent();
+    QVector<DeviceIdentity> present;
+    const DeviceMapData devices = m_keeper.present().devices();
+    for (const DeviceInfo& device : devices)
+        present.append(m_keeper.storeIdentity(device.key().toString()));
+    QMutexLocker lock(&m_store.writeLock());
+    const QVector<DeviceIdentity> removed = m_store.prune(QDateTime::currentDateTimeUtc().addDays(-365), present);
+    for (const DeviceIdentity& identity : removed) {
+        if (!m_switcher.book().remove(identity))
+            qWarning().noquote() << "device store: the profiles of" << identity.fileStem() << "could not be removed";
+    }
+    reply(true, QStringLiteral("PruneDeviceStore success: %1 devices removed").arg(removed.size()));
 }

@@ -34,6 +34,10 @@ public:
     // of another model is refused; one of another serial needs "Confirm" true.
     void RestoreDevice(const QJsonObject& request, ReplyFn reply);
 
+    // Forgets the devices not seen for a year that are not present now: their store files, pending
+    // restores and profiles. success "PruneDeviceStore success: N devices removed".
+    void PruneDeviceStore(const QJsonObject& request, ReplyFn reply);
+
     // Named profiles (keeper_profile_commands.cpp). success: `[{"active": bool, "name": ...}, ...]` in name order.
     void ListProfiles(const QJsonObject& request, ReplyFn reply);
     // The device's settings become the profile "Name" (made or replaced) and the active one.

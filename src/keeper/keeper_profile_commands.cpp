@@ -11,12 +11,12 @@ std::optional<DeviceIdentity> KeeperCommands::presentDevice(const QJsonObject& r
 {
     *key = commandArgument(request, QStringLiteral("Version"));
     m_keeper.refreshPresent();
-    const DeviceIdentity identity = DeviceIdentity::fromDevice(m_keeper.present().find(*key));
+    const DeviceIdentity identity = m_keeper.storeIdentity(*key);
     if (!identity.isValid()) {
         *error = QStringLiteral("no device ") + *key;
         return std::nullopt;
     }
-    return m_store.resolve(identity);
+    return identity;
 }
 
 void KeeperCommands::ListProfiles(const QJsonObject& request, ReplyFn reply)

@@ -152,6 +152,11 @@ bool ProfileBook::save(const DeviceIdentity& identity, const Profiles& profiles,
     return writeJson(m_folder, filePath(identity), toJson(profiles), error);
 }
 
+bool ProfileBook::remove(const DeviceIdentity& identity)
+{
+    return !QFile::exists(filePath(identity)) || QFile::remove(filePath(identity));
+}
+
 void ProfileBook::setAside(const DeviceIdentity& identity)
 {
     const QString path = filePath(identity);

@@ -48,6 +48,8 @@ public:
     std::optional<Profiles> load(const DeviceIdentity& identity, QString* error = nullptr) const;
     // Writes atomically; false (with error) when it cannot be written or would be larger than any profile file.
     bool save(const DeviceIdentity& identity, const Profiles& profiles, QString* error = nullptr);
+    // Removes the device's profiles (its file); false when a file stays.
+    bool remove(const DeviceIdentity& identity);
     // Keeps a refused file as "<name>.bad" for a person to look at, so that changes can start afresh.
     void setAside(const DeviceIdentity& identity);
 

@@ -182,7 +182,7 @@ void ProfileSwitcher::applyRules(const QString& program)
         const QString name = ProfileBook::pick(*rules, key, program);
         if (name.isEmpty())
             continue;
-        const DeviceIdentity identity = m_store.resolve(DeviceIdentity::fromDevice(m_keeper.present().find(key)));
+        const DeviceIdentity identity = m_keeper.storeIdentity(key);
         const auto profiles = m_book.load(identity, &error);
         if (!profiles) {
             qWarning().noquote() << "profiles:" << error;

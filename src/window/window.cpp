@@ -69,6 +69,16 @@ Window::~Window()
     }
 }
 
+QList<engine::View*> Window::pageViews() const
+{
+    QList<engine::View*> views { m_mainView };
+    for (const QPointer<PopWidget>& popup : m_popupViews) {
+        if (popup && popup->view())
+            views.append(popup->view());
+    }
+    return views;
+}
+
 QString Window::themeFolder() const
 {
     return m_services.appFolder + QStringLiteral("theme");

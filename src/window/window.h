@@ -41,6 +41,8 @@ public:
 
     CommandDispatcher& dispatcher() { return m_dispatcher; }
     engine::View* mainView() const { return m_mainView; }
+    // Every view showing a page: the main view, then the pop-up views.
+    QList<engine::View*> pageViews() const;
     engine::BrowserClient* client() const { return m_services.client; }
     HostEvents& hostEvents() { return m_hostEvents; }
     QString themeFolder() const;

@@ -51,6 +51,26 @@ private slots:
         QTEST(int(options.errors.size()), "errors");
     }
 
+    void releaseDelay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("default") << QStringList { "tessavine" } << 60 << 0;
+        QTest::newRow("given") << QStringList { "tessavine", "--release-page-after", "5" } << 5 << 0;
+        QTest::newRow("never") << QStringList { "tessavine", "--release-page-after=0" } << 0 << 0;
+        QTest::newRow("negative") << QStringList { "tessavine", "--release-page-after=-1" } << -1 << 1;
+        QTest::newRow("not a number") << QStringList { "tessavine", "--release-page-after", "soon" } << 0 << 1;
+        QTest::newRow("missing") << QStringList { "tessavine", "--release-page-after" } << 60 << 1;
+    }
+    void releaseDelay()
+    {
+        QFETCH(QStringList, arguments);
+        const AppOptions options = parseAppOptions(arguments);
+        QTEST(options.releasePageAfter, "seconds");
+        QTEST(int(options.errors.size()), "errors");
+    }
+
     void requests_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -77,8 +97,9 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = usageText();
-        for (const char* option : { "--app-dir DIR", "--lab FILE", "--device-library PATH", "--headless", "--doctor",
-                 "-autostart", "--url=URL", "--mouse-cursor-change-disabled", "--help", "--version" })
+        for (const char* option :
+            { "--app-dir DIR", "--lab FILE", "--device-library PATH", "--headless", "--doctor", "-autostart",
+                "--url=URL", "--mouse-cursor-change-disabled", "--release-page-after SECONDS", "--help", "--version" })
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.startsWith(QLatin1String("Usage: tessavine")));
         QVERIFY(versionText().startsWith(QLatin1String("tessavine ")));

@@ -245,6 +245,33 @@ private slots:
         QCOMPARE(bad.readAll(), contents);
     }
 
+    // Only on request; a device present now stays, however long ago the store last saw it.
+    void pruneForgetsDevicesNotSeenForAYear()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const DeviceIdentity old { "TSV-MOUSE-OLD", "1" }, recent { "TSV-MOUSE-NEW", "2" };
+        QVERIFY(m_store->update(old, [&](WantedState& s) { s.lastSeen = now.addDays(-400); }));
+        QVERIFY(m_store->update(recent, [&](WantedState& s) { s.lastSeen = now.addDays(-300); }));
+        QVERIFY(m_store->update(m_id, [&](WantedState& s) { s.lastSeen = now.addDays(-400); }));
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Kept" } }).first);
+        ProfileBook::Profiles profiles;
+        profiles.byName.insert("Gone", WantedState { old, now, {}, {}, {}, {} });
+        ProfileBook book(m_dir->filePath("profiles"));
+        QVERIFY(book.save(old, profiles));
+        QVERIFY(m_store->savePendingRestore(old, "pending"));
+
+        QCOMPARE(call(&KeeperCommands::PruneDeviceStore, {}).second,
+            QStringLiteral("PruneDeviceStore success: 1 devices removed"));
+        QVERIFY(!QFile::exists(m_store->filePath(old)));
+        QVERIFY(!QFile::exists(m_store->filePath(old) + ".restore"));
+        QVERIFY(!QFile::exists(book.filePath(old)));
+        QVERIFY(QFile::exists(m_store->filePath(recent)));
+        QVERIFY(QFile::exists(m_store->filePath(m_id)));
+        QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Kept\"}]"));
+        QCOMPARE(call(&KeeperCommands::PruneDeviceStore, {}).second,
+            QStringLiteral("PruneDeviceStore success: 0 devices removed"));
+    }
+
     void refusesBadRules_data()
     {
         QTest::addColumn<QJsonValue>("rules");

@@ -192,7 +192,7 @@ private slots:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QVERIFY(store.update({ "OLD", "1" }, [&](WantedState& s) { s.lastSeen = now.addDays(-400); }));
         QVERIFY(store.update({ "NEW", "1" }, [&](WantedState& s) { s.lastSeen = now.addDays(-3); }));
-        QCOMPARE(store.prune(now.addDays(-365)), 1);
+        QCOMPARE(store.prune(now.addDays(-365)), (QVector<DeviceIdentity> { { "OLD", "1" } }));
         QVERIFY(!QFile::exists(store.filePath({ "OLD", "1" })));
         QVERIFY(QFile::exists(store.filePath({ "NEW", "1" })));
     }

@@ -45,4 +45,9 @@ View* HeadlessViewFactory::createView(QWidget* parent)
     return new HeadlessView(m_engine, parent);
 }
 
+BrowserPtr HeadlessView::shownBrowser() const
+{
+    return m_browser;
+}
+
 } // namespace engine::headless

@@ -21,6 +21,7 @@ public:
 
     void navigateTo(const QUrl& url) override;
     std::shared_ptr<HeadlessBrowser> ownBrowser() const { return m_browser; }
+    BrowserPtr shownBrowser() const override;
 
 protected:
     void createBrowser(const QString& url) override;

@@ -103,13 +103,8 @@ void WebEngineBrowser::createPage()
     m_page->setWebChannel(channel);
 }
 
-void WebEngineBrowser::renewPageAfterCrash()
+void WebEngineBrowser::replacePage()
 {
-    // A page whose renderer died never gets its channel transport back, so the
-    // next load goes into a fresh page (its history starts anew).
-    if (!m_crashed)
-        return;
-    m_crashed = false;
     QWebEnginePage* old = m_page;
     createPage();
     attach();
@@ -117,6 +112,42 @@ void WebEngineBrowser::renewPageAfterCrash()
         m_pageReplaced(m_page);
     if (old)
         old->deleteLater();
+}
+
+void WebEngineBrowser::renewPageAfterCrash()
+{
+    // A page whose renderer died never gets its channel transport back, so the
+    // next load goes into a fresh page (its history starts anew).
+    if (!m_crashed)
+        return;
+    m_crashed = false;
+    replacePage();
+}
+
+bool WebEngineBrowser::releasePage()
+{
+    if (m_closed || m_released || !m_page)
+        return false;
+    releaseDocuments();
+    m_releasedUrl = m_page->url().isEmpty() ? m_page->requestedUrl().toString() : m_page->url().toString();
+    m_released = true;
+    m_crashed = false;
+    // Deleted now, not later: the renderer goes with the last page that uses it.
+    WebEnginePage* page = m_page;
+    m_page = nullptr;
+    m_bridge = nullptr;
+    delete page;
+    return true;
+}
+
+void WebEngineBrowser::restorePage()
+{
+    if (m_closed || !m_released)
+        return;
+    m_released = false;
+    replacePage();
+    if (!m_releasedUrl.isEmpty())
+        m_page->load(QUrl(m_releasedUrl));
 }
 
 WebEngineBrowser::~WebEngineBrowser()
@@ -155,9 +186,10 @@ void WebEngineBrowser::attach()
             self->m_engine->hooks()->loadFailed(self, self->m_page->requestedUrl());
     });
     QObject::connect(m_page, &QWebEnginePage::renderProcessTerminated, m_page,
-        [weak](QWebEnginePage::RenderProcessTerminationStatus, int) {
+        [weak, page = m_page.data()](QWebEnginePage::RenderProcessTerminationStatus, int) {
             auto self = weak.lock();
-            if (!self || self->m_closed)
+            // A page replaced after a crash may still report its renderer's end.
+            if (!self || self->m_closed || self->m_page != page)
                 return;
             self->releaseDocuments();
             // The page takes a new load only after this signal has returned.
@@ -211,11 +243,17 @@ void WebEngineBrowser::reload()
 
 QString WebEngineBrowser::url() const
 {
+    if (m_released)
+        return m_releasedUrl;
     return m_page ? m_page->url().toString() : QString();
 }
 
 void WebEngineBrowser::loadUrl(const QString& url)
 {
+    if (m_released) {
+        m_releasedUrl = url;
+        return;
+    }
     if (m_closed || !m_page)
         return;
     renewPageAfterCrash();
@@ -262,7 +300,7 @@ void WebEngineBrowser::sendToPage(const QString& token, const QJsonObject& messa
 void WebEngineBrowser::onPageMessage(const QString& token, const QString& json)
 {
     // A token seen before the last load belongs to a document that is gone.
-    if (m_closed || token.isEmpty() || m_releasedTokens.contains(token))
+    if (m_closed || !m_page || token.isEmpty() || m_releasedTokens.contains(token))
         return;
     const QJsonObject message = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString op = message.value(QLatin1String("op")).toString();

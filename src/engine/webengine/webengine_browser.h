@@ -55,7 +55,14 @@ public:
     QWebEnginePage* page() const { return m_page; }
     // Deletes the page now (before the profile goes away).
     void destroyPage();
-    // Called with the new page when a load after a renderer crash replaced the old one.
+    // Deletes the page, and with it its documents and, when no other page uses it, its renderer process. The
+    // browser stays open and keeps the page's URL; restorePage() brings a page back. False when the browser is
+    // closed or its page released already.
+    bool releasePage();
+    // A new page loading the released page's URL, or the URL asked for since.
+    void restorePage();
+    bool isPageReleased() const { return m_released; }
+    // Called with the new page when a load after a renderer crash, or restorePage(), replaced the old one.
     void setPageReplacedHandler(std::function<void(QWebEnginePage*)> handler) { m_pageReplaced = std::move(handler); }
 
     // Browser
@@ -87,6 +94,7 @@ private:
     };
 
     void createPage();
+    void replacePage();
     void renewPageAfterCrash();
     void onPageMessage(const QString& token, const QString& json);
     void query(const QString& token, Document& document, const QJsonObject& message);
@@ -99,6 +107,8 @@ private:
     bool m_popup;
     bool m_closed = false;
     bool m_crashed = false;
+    bool m_released = false;
+    QString m_releasedUrl; // what restorePage() loads
     QPointer<WebEnginePage> m_page;
     PageBridge* m_bridge = nullptr;
     std::function<void(QWebEnginePage*)> m_pageReplaced;

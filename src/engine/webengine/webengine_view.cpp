@@ -42,29 +42,66 @@ QString startScript()
 WebEngineView::WebEngineView(WebEngine* engine, QWidget* parent)
     : View(engine->client(), parent)
     , m_engine(engine)
-    , m_webView(new BrowserWidget(this))
 {
-    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webView);
-    if (engine->settings().mouseCursorChangeDisabled)
-        m_webView->installEventFilter(this);
+    m_webView = makeWebView();
 }
 
 WebEngineView::~WebEngineView()
 {
-    m_webView->setPage(nullptr);
-    if (m_browser)
+    if (m_webView)
+        m_webView->setPage(nullptr);
+    if (m_browser) {
+        m_browser->setPageReplacedHandler({});
         m_browser->close();
+    }
+}
+
+QWebEngineView* WebEngineView::makeWebView()
+{
+    auto* webView = new BrowserWidget(this);
+    webView->setContextMenuPolicy(Qt::NoContextMenu);
+    layout()->addWidget(webView);
+    if (m_engine->settings().mouseCursorChangeDisabled)
+        webView->installEventFilter(this);
+    return webView;
 }
 
 void WebEngineView::createBrowser(const QString& url)
 {
     m_browser = m_engine->createBrowser(this, false);
     m_webView->setPage(m_browser->page());
-    m_browser->setPageReplacedHandler([view = m_webView](QWebEnginePage* page) { view->setPage(page); });
+    m_browser->setPageReplacedHandler([this](QWebEnginePage* page) {
+        if (m_webView)
+            m_webView->setPage(page);
+    });
     m_browser->loadUrl(url);
+}
+
+BrowserPtr WebEngineView::shownBrowser() const
+{
+    return m_browser;
+}
+
+bool WebEngineView::releaseBrowserPage()
+{
+    if (!m_browser || m_browser->isClosed() || m_browser->isPageReleased())
+        return false;
+    // The widget goes first: it holds the page's drawing surface and must not outlive the page.
+    delete m_webView;
+    m_webView = nullptr;
+    return m_browser->releasePage();
+}
+
+void WebEngineView::restoreBrowserPage()
+{
+    if (!m_webView)
+        m_webView = makeWebView();
+    if (m_browser)
+        m_browser->restorePage();
+    if (isVisible())
+        m_webView->show();
 }
 
 void WebEngineView::onBrowserCreated()

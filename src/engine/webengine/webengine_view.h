@@ -19,14 +19,20 @@ public:
     ~WebEngineView() override;
 
     std::shared_ptr<WebEngineBrowser> ownBrowser() const { return m_browser; }
+    BrowserPtr shownBrowser() const override;
+    // The engine's widget; null while the page is released.
     QWebEngineView* webView() const { return m_webView; }
 
 protected:
     void createBrowser(const QString& url) override;
     void onBrowserCreated() override;
+    bool releaseBrowserPage() override;
+    void restoreBrowserPage() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWebEngineView* makeWebView();
+
     WebEngine* m_engine;
     std::shared_ptr<WebEngineBrowser> m_browser;
     QWebEngineView* m_webView;
@@ -41,6 +47,8 @@ public:
     View* createView(QWidget* parent) override;
 
 private:
+    QWebEngineView* makeWebView();
+
     WebEngine* m_engine;
 };
 
