@@ -1,3 +1,4 @@
+#include "../window/shell/desktop_session.h"
 #include "platform/linux/xi2_mouse_hook.h"
 #include "x_physical_devices.h"
 #include "x_receiver.h"
@@ -44,9 +45,11 @@ class TestXi2MouseHook : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (run under xvfb-run)");
-        m_hold = std::make_unique<XServerHold>();
+        // A server of its own: no other test (nor a client of another test) takes its keyboard.
+        QString why;
+        if (!m_session.startServer(&why))
+            QSKIP(qPrintable(why));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
     void leftReleasesInClickOrder()
@@ -96,7 +99,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<XServerHold> m_hold;
+    DesktopSession m_session;
 };
 
 QTEST_GUILESS_MAIN(TestXi2MouseHook)

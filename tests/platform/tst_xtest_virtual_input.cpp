@@ -1,3 +1,4 @@
+#include "../window/shell/desktop_session.h"
 #include "macros/vmulti_reports.h"
 #include "platform/linux/xtest_virtual_input.h"
 #include "x_receiver.h"
@@ -27,9 +28,11 @@ class TestXTestVirtualInput : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (run under xvfb-run)");
-        m_hold = std::make_unique<XServerHold>();
+        // A server of its own: no other test (nor a client of another test) takes its keyboard.
+        QString why;
+        if (!m_session.startServer(&why))
+            QSKIP(qPrintable(why));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
     void init()
@@ -111,7 +114,7 @@ private slots:
 private:
     std::unique_ptr<XReceiver> m_receiver;
     std::unique_ptr<XTestVirtualInput> m_input;
-    std::unique_ptr<XServerHold> m_hold;
+    DesktopSession m_session;
 };
 
 QTEST_GUILESS_MAIN(TestXTestVirtualInput)

@@ -179,14 +179,3 @@ QPoint XReceiver::pointerPosition() const
     queryPointer(m_display, &position);
     return position;
 }
-
-XServerHold::XServerHold()
-    : m_display(XOpenDisplay(nullptr))
-{
-}
-
-XServerHold::~XServerHold()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}

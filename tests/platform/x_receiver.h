@@ -45,16 +45,3 @@ private:
     int m_opcode = 0;
 };
 
-// Holds a connection to the X server for as long as it lives. Without it, the server resets
-// whenever its last client leaves (between two test functions) and refuses connections while
-// it does.
-class XServerHold {
-public:
-    XServerHold();
-    ~XServerHold();
-    XServerHold(const XServerHold&) = delete;
-    XServerHold& operator=(const XServerHold&) = delete;
-
-private:
-    _XDisplay* m_display;
-};

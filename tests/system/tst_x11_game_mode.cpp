@@ -1,6 +1,7 @@
 // Game mode of `tessavine --headless --input x11` on an X server: the "physical" keyboard is
 // the server's own slave keyboard, played through XTest on that device; a second X client
 // sees what the client lets through and what its macros play.
+#include "../window/shell/desktop_session.h"
 #include "support/console_run.h"
 #include "x_physical_devices.h"
 #include "x_receiver.h"
@@ -46,9 +47,11 @@ class TestX11GameMode : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (run under xvfb-run)");
-        m_hold = std::make_unique<XServerHold>();
+        // A server of its own: no other test (nor a client of another test) takes its keyboard.
+        QString why;
+        if (!m_session.startServer(&why))
+            QSKIP(qPrintable(why));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         QVERIFY(QFileInfo::exists(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine"));
     }
 
@@ -179,7 +182,7 @@ private:
     std::unique_ptr<XPhysicalDevices> m_physical;
     std::unique_ptr<QProcess> m_console;
     QByteArray m_output;
-    std::unique_ptr<XServerHold> m_hold;
+    DesktopSession m_session;
 };
 
 QTEST_GUILESS_MAIN(TestX11GameMode)
