@@ -117,6 +117,15 @@ std::optional<ProfileBook::Profiles> ProfileBook::fromJson(const QJsonObject& js
             return fail(field + QStringLiteral(".model: another device's"));
         result.byName.insert(it.key(), *state);
     }
+    if (json.contains(QLatin1String("baseline"))) {
+        QString why;
+        const auto baseline = WantedState::fromJson(json.value(QLatin1String("baseline")).toObject(), &why);
+        if (!baseline)
+            return fail(QStringLiteral("baseline.") + why);
+        if (baseline->identity.model != model)
+            return fail(QStringLiteral("baseline.model: another device's"));
+        result.baseline = *baseline;
+    }
     if (!isText(json, "active"))
         return fail(QStringLiteral("active: not a text"));
     result.active = json.value(QLatin1String("active")).toString();
@@ -130,8 +139,11 @@ QJsonObject ProfileBook::toJson(const Profiles& profiles)
     QJsonObject byName;
     for (auto it = profiles.byName.begin(); it != profiles.byName.end(); ++it)
         byName.insert(it.key(), it.value().toJson());
-    return { { QStringLiteral("schema"), SchemaVersion }, { QStringLiteral("active"), profiles.active },
+    QJsonObject json { { QStringLiteral("schema"), SchemaVersion }, { QStringLiteral("active"), profiles.active },
         { QStringLiteral("profiles"), byName } };
+    if (profiles.baseline)
+        json.insert(QStringLiteral("baseline"), profiles.baseline->toJson());
+    return json;
 }
 
 std::optional<ProfileBook::Profiles> ProfileBook::load(const DeviceIdentity& identity, QString* error) const

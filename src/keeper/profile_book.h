@@ -24,6 +24,9 @@ public:
     struct Profiles {
         QString active; // empty when none is
         QMap<QString, WantedState> byName;
+        // What the device held (non-empty properties, its whole memory) when its first profile was saved:
+        // the value of a setting a profile does not hold, because it was first made after that profile.
+        std::optional<WantedState> baseline;
     };
     // "When the active window belongs to program, give the device Version the profile"; an empty
     // program is the default rule of that device.

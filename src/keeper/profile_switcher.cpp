@@ -1,5 +1,6 @@
 #include "keeper/profile_switcher.h"
 
+#include "keeper/device_backup.h"
 #include "keeper/device_reader.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
@@ -15,6 +16,16 @@ bool failWith(QString* error, const QString& why)
     if (error)
         *error = why;
     return false;
+}
+
+// The baseline's bytes of the region at address, where it holds all of them; else the region as it is.
+QByteArray bytesBefore(const WantedState& baseline, quint32 address, const QByteArray& bytes)
+{
+    for (auto m = baseline.memory.cbegin(); m != baseline.memory.cend(); ++m) {
+        if (m.key() <= address && quint64(address) + quint64(bytes.size()) <= quint64(m.key()) + quint64(m.value().size()))
+            return m.value().mid(int(address - m.key()), bytes.size());
+    }
+    return bytes;
 }
 
 } // namespace
@@ -82,6 +93,17 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
         memory.recordMemory(m.key(), m.value());
     profile.memory = memory.memory;
 
+    if (!profiles->baseline) {
+        const auto device = readDeviceBackup(reader, key, identity, error);
+        if (!device)
+            return false;
+        WantedState baseline;
+        baseline.identity = identity;
+        baseline.lastSeen = profile.lastSeen;
+        baseline.properties = device->properties;
+        baseline.recordMemory(0, device->memory);
+        profiles->baseline = baseline;
+    }
     profiles->byName.insert(name, profile);
     profiles->active = name;
     return m_book.save(identity, *profiles, error);
@@ -100,7 +122,21 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
     }
     // The profile becomes wanted first: what does not reach the device now is put back at its next arrival.
     const WantedState& profile = *it;
-    const bool recorded = m_store.update(identity, [&profile](WantedState& state) {
+    const std::optional<WantedState>& baseline = profiles->baseline;
+    const bool recorded = m_store.update(identity, [&profile, &baseline](WantedState& state) {
+        // A setting the profile does not hold was first made after it was saved: it goes back to what the
+        // device held before (where that is known and the device library can write it).
+        if (baseline) {
+            for (auto p = state.properties.begin(); p != state.properties.end(); ++p) {
+                const QByteArray before = baseline->properties.value(p.key());
+                if (!profile.properties.contains(p.key()) && !before.isEmpty())
+                    p.value() = before;
+            }
+            QMap<quint32, QByteArray> memory;
+            for (auto m = state.memory.cbegin(); m != state.memory.cend(); ++m)
+                memory.insert(m.key(), bytesBefore(*baseline, m.key(), m.value()));
+            state.memory = memory;
+        }
         for (auto p = profile.properties.cbegin(); p != profile.properties.cend(); ++p)
             state.properties.insert(p.key(), p.value());
         for (auto m = profile.memory.cbegin(); m != profile.memory.cend(); ++m)

@@ -12,9 +12,11 @@ class Keeper;
 // Saves a device's settings as a named profile and makes a profile the device's settings. A profile
 // holds what the wanted state holds (every setting made through the client) and, so that switching
 // between profiles always lands on the same settings, the device's present bytes of every region
-// another profile of the device holds. Activating records the profile as wanted and writes only
-// what differs on the device, each write verified. With an active-window source, the rules switch
-// every present device to its profile for the program in front (or its default). Lives on the GUI thread.
+// another profile of the device holds; the device's first profile also keeps what the device held
+// then (the baseline), the value of settings first made after a profile was saved. Activating records
+// the profile as wanted and writes only what differs on the device, each write verified. With an
+// active-window source, the rules switch every present device to its profile for the program in front
+// (or its default). Lives on the GUI thread.
 class ProfileSwitcher : public QObject {
     Q_OBJECT
 public:

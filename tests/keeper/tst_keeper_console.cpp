@@ -185,6 +185,26 @@ private slots:
             reapplied.append(event.value("args").toArray());
         QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 2 } }));
     }
+
+    void profileRulesThroughTheConsole()
+    {
+        LabCopy lab;
+        const QJsonArray rules { QJsonObject { { "program", "supergame" }, { "Version", "TSV-MOUSE-M100" }, { "profile", "Game" } },
+            QJsonObject { { "program", "" }, { "Version", "TSV-MOUSE-M100" }, { "profile", "Desk" } } };
+        const auto run = lab.console({ requestText({ { "FuncName", "GetProfileRules" } }),
+            requestText({ { "FuncName", "SetProfileRules" }, { "Rules", rules } }),
+            requestText({ { "FuncName", "GetProfileRules" } }),
+            requestText({ { "FuncName", "SetProfileRules" },
+                { "Rules", QJsonArray { QJsonObject { { "program", "a/b" }, { "Version", "V" }, { "profile", "P" } } } } }),
+            requestText({ { "FuncName", "GetProfileRules" } }) });
+        QCOMPARE(run.text(1), QStringLiteral("[]"));
+        QCOMPARE(run.text(2), QStringLiteral("SetProfileRules success"));
+        QCOMPARE(QJsonDocument::fromJson(run.text(3).toUtf8()).array(), rules);
+        QCOMPARE(run.outcome(4), QStringLiteral("failure"));
+        QCOMPARE(run.text(4), QStringLiteral("SetProfileRules failed: Rules[0].program: not a program's file name"));
+        QCOMPARE(QJsonDocument::fromJson(run.text(5).toUtf8()).array(), rules);
+        QVERIFY(QFile::exists(lab.path("devices/profiles/rules.json")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeeperConsole)

@@ -160,6 +160,32 @@ private slots:
         QCOMPARE(labState().memory.mid(0x100, 2), QByteArray(2, '\0'));
     }
 
+    // A setting first made after a profile was saved goes back to what the device held before, when
+    // switching back to that profile; memory as well as buttons.
+    void aLaterSettingGoesBackWithTheEarlierProfile()
+    {
+        labChange([](DeviceState& s) {
+            s.properties.insert(17, "\x0f");
+            s.memory.replace(0x300, 3, "\x01\x02\x03");
+        });
+        set({ { 16, "\x01" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Desk" } }).first);
+        set({ { 17, "\x07" } });
+        QVERIFY(m_store->update(m_id, [](WantedState& s) { s.recordMemory(0x301, "\x09"); }));
+        labChange([](DeviceState& s) { s.memory.replace(0x301, 1, "\x09"); });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Desk" } }).second,
+            QStringLiteral("ActivateProfile success: 2 stretches written"));
+        QCOMPARE(labState().properties.value(17), QByteArray("\x0f"));
+        QCOMPARE(labState().memory.mid(0x300, 3), QByteArray("\x01\x02\x03"));
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile success: 2 stretches written"));
+        QCOMPARE(labState().properties.value(17), QByteArray("\x07"));
+        QCOMPARE(labState().memory.mid(0x300, 3), QByteArray("\x01\x09\x03"));
+        QCOMPARE(labState().properties.value(16), QByteArray("\x01"));
+    }
+
     void namesAndCountsAreLimited_data()
     {
         QTest::addColumn<QString>("name");
@@ -215,6 +241,10 @@ private slots:
             << "outside any device's memory";
         QTest::newRow("another model") << file("{\"Game\":" + QByteArray(sane).replace("T100", "K200") + "}")
                                        << "profiles.Game.model: another device's";
+        QTest::newRow("baseline of another model") << file("{}", "\"baseline\":" + QByteArray(sane).replace("T100", "K200") + ",")
+                                                   << "baseline.model: another device's";
+        QTest::newRow("baseline with a bad property") << file("{}", "\"baseline\":" + QByteArray(sane).replace("01,02", "1x") + ",")
+                                                      << "baseline.properties.16: not a hexadecimal byte list";
         QTest::newRow("active names no profile") << file("{\"Game\":" + sane + "}", "\"active\":\"Work\",")
                                                  << "active: names no profile";
         QByteArray many = "{";
