@@ -108,3 +108,20 @@ test("a spectrum becomes bars: loud lows light the left columns from the bottom"
     assert.equal(frame.has("F1"), false);
     assert.equal(spectrum.frameFor(new Array(257).fill(0)).size, 0);
 });
+
+test("pitch-spaced bands put a 1 kHz tone in the middle and the gain follows the music", () => {
+    const levels = new Array(257).fill(0);
+    levels[12] = 10000; // 1 kHz at 44.1 kHz
+    const heights = spectrum.logBands(levels);
+    assert.equal(heights.length, 21);
+    const loud = heights.findIndex((v) => v === 10000);
+    assert.ok(loud >= 8 && loud <= 10, String(loud));
+    assert.equal(heights.filter((v) => v > 0).length, 1);
+    const frame = spectrum.frameFor(levels, 10000, spectrum.logBands);
+    assert.equal(frame.size, [...frame.keys()].length);
+    assert.ok(frame.size >= 5, "the tone's column is lit from the bottom");
+    const gain = new spectrum.AutoGain({ decay: 0.5, floor: 100 });
+    assert.equal(gain.update([50]), 100);
+    assert.equal(gain.update([1000]), 1000);
+    assert.equal(gain.update([0]), 500);
+});

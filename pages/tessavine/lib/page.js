@@ -7,32 +7,27 @@ import { MessageArea } from "./messages.js";
 import { mountTitleBar } from "./titlebar.js";
 import { bindUndoKeys, UndoStack } from "./undo.js";
 
-// Links between the pages, relative to pages/tessavine/.
+// The music page's address: the client sends the spectrum only to a view opened at exactly this address.
+export const MUSIC_PAGE = "http://app.tessavine.local/local/black/client.html";
+
+// Links between the pages, relative to pages/tessavine/. The music page opens in a view of its own.
 export const SECTIONS = [
     { id: "home", href: "client.html", text: "nav.home" },
     { id: "gamemode", href: "gamemode.html", text: "nav.gamemode" },
+    { id: "music", href: "../black/client.html", text: "nav.music", view: true },
+    { id: "profiles", href: "profiles.html", text: "nav.profiles" },
     { id: "settings", href: "settings.html", text: "nav.settings" },
 ];
 
-export function startPage({ section = "", base = "", title = null, back = null } = {}) {
+export function startPage({ section = "", base = "", title = null, back = null, popup = false } = {}) {
     setLanguage(language());
     const bridge = new Bridge(window);
     const body = document.body;
 
-    const nav = document.createElement("nav");
-    nav.className = "sections";
-    nav.setAttribute("aria-label", t("app.title"));
-    for (const s of SECTIONS) {
-        const link = document.createElement("a");
-        link.href = base + s.href;
-        link.textContent = t(s.text);
-        link.id = "nav-" + s.id;
-        if (s.id === section)
-            link.setAttribute("aria-current", "page");
-        nav.appendChild(link);
-    }
-    body.insertBefore(nav, body.firstChild);
-    mountTitleBar(bridge, body, { title: title || t("app.title"), back });
+    const nav = popup ? null : sectionLinks(bridge, section, base);
+    if (nav)
+        body.insertBefore(nav, body.firstChild);
+    mountTitleBar(bridge, body, { title: title || t("app.title"), back, popup });
 
     let footer = document.getElementById("messages");
     if (!footer) {
@@ -47,6 +42,28 @@ export function startPage({ section = "", base = "", title = null, back = null }
     bindUndoKeys(undo, document);
     applyTexts(document);
     return { bridge, messages, undo, t };
+}
+
+function sectionLinks(bridge, section, base) {
+    const nav = document.createElement("nav");
+    nav.className = "sections";
+    nav.setAttribute("aria-label", t("app.title"));
+    for (const s of SECTIONS) {
+        const link = document.createElement("a");
+        link.href = base + s.href;
+        link.textContent = t(s.text);
+        link.id = "nav-" + s.id;
+        if (s.id === section)
+            link.setAttribute("aria-current", "page");
+        if (s.view) {
+            link.addEventListener("click", (event) => {
+                event.preventDefault();
+                bridge.send({ FuncName: "OpenView", Url: MUSIC_PAGE, Width: "1160", Height: "720" });
+            });
+        }
+        nav.appendChild(link);
+    }
+    return nav;
 }
 
 // A confirmation in the page (the engine shows no native dialogs): resolves true or false.

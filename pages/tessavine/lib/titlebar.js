@@ -7,7 +7,8 @@ export function moveWindowText(dx, dy, width, height) {
     return "MoveWindow " + [dx, dy, width, height].map((n) => Math.round(n)).join(",");
 }
 
-export function mountTitleBar(bridge, root, { title = "Tessavine", back = null } = {}) {
+// A pop-up view (popup true) has only a close button, which closes the view ("CloseView").
+export function mountTitleBar(bridge, root, { title = "Tessavine", back = null, popup = false } = {}) {
     const bar = document.createElement("header");
     bar.className = "titlebar";
     bar.setAttribute("role", "banner");
@@ -41,14 +42,17 @@ export function mountTitleBar(bridge, root, { title = "Tessavine", back = null }
         buttons.appendChild(b);
         return b;
     };
-    button("tb-min", "–", t("window.minimise"), () => bridge.send({ FuncName: "MinisizeWindow" }));
-    const max = button("tb-max", "□", t("window.maximise"), () => {
-        maximised = !maximised;
-        bridge.send(maximised ? "maxsizeWindow" : "restoreWindow");
-        max.textContent = maximised ? "❐" : "□";
-        max.setAttribute("aria-label", maximised ? t("window.restore") : t("window.maximise"));
-    });
-    const close = button("tb-close", "×", t("window.close"), () => bridge.send({ FuncName: "CloseX" }));
+    if (!popup) {
+        button("tb-min", "–", t("window.minimise"), () => bridge.send({ FuncName: "MinisizeWindow" }));
+        const max = button("tb-max", "□", t("window.maximise"), () => {
+            maximised = !maximised;
+            bridge.send(maximised ? "maxsizeWindow" : "restoreWindow");
+            max.textContent = maximised ? "❐" : "□";
+            max.setAttribute("aria-label", maximised ? t("window.restore") : t("window.maximise"));
+        });
+    }
+    const close = button("tb-close", "×", t("window.close"),
+        () => bridge.send({ FuncName: popup ? "CloseView" : "CloseX" }));
     close.classList.add("close");
     bar.appendChild(buttons);
 

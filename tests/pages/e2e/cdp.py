@@ -16,16 +16,18 @@ class PageError(Exception):
 
 
 class Page:
-    def __init__(self, port, timeout=30, start_timeout=120):
+    def __init__(self, port, timeout=30, start_timeout=120, url_part="", alive=lambda: True):
         self.port = port
         self.timeout = timeout
         # A client starting on a loaded machine can take long to open its DevTools port.
         deadline = time.time() + start_timeout
         target = None
         while time.time() < deadline and target is None:
+            if not alive():
+                raise PageError("the client ended before it showed a page")
             try:
                 with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=2) as reply:
-                    pages = [t for t in json.load(reply) if t.get("type") == "page"]
+                    pages = [t for t in json.load(reply) if t.get("type") == "page" and url_part in t.get("url", "")]
                 target = pages[0] if pages else None
             except OSError:
                 pass

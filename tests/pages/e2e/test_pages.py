@@ -26,6 +26,19 @@ PAGE = "http://app.tessavine.local/local/tessavine/"
 MEASURES = {}
 
 
+def write_tone(path, hertz, seconds, rate=44100):
+    """A mono 16-bit WAV sine at half scale."""
+    import math
+    import struct
+    import wave
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(b"".join(struct.pack("<h", int(16000 * math.sin(2 * math.pi * hertz * i / rate)))
+                                 for i in range(rate * seconds)))
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -58,12 +71,25 @@ class Client:
         shutil.copytree(os.path.join(BIN, "lab"), os.path.join(self.dir, "lab"))
         self.lab = os.path.join(self.dir, "lab", "default-lab.json")
         port = free_port()
-        env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab)
+        self.port = port
+        # A private instance channel: another client running on this machine (another test) is not this one.
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        # No sound server: music plays into the client's null output, silently.
+        env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab,
+                   PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"),
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"), XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(self.dir, "client.out"), "w")
         self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
                                          *extra_args],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.page = Page(port)
+        try:
+            self.page = Page(port, alive=lambda: self.process.poll() is None)
+        except Exception:
+            self.log.flush()
+            with open(os.path.join(self.dir, "client.out")) as log:
+                print("client output:\n" + log.read()[-3000:])
+            raise
 
     def lab_tool(self, *args):
         return subprocess.run([os.path.join(BIN, "tessavine-lab"), "--lab", self.lab, *args], check=True,
@@ -132,9 +158,37 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
         self.assertClean()
 
+    def test_settings(self):
+        self.client.open("settings.html")
+        self.assertEqual(self.page.eval("document.getElementById('about-version').textContent"), "tessavine 0.1.0")
+        # Start with the desktop writes and removes the autostart entry.
+        entry = os.path.join(self.client.dir, "config", "autostart", "tessavine.desktop")
+        self.page.wait("!document.getElementById('settings-autostart').disabled")
+        self.assertFalse(self.page.eval("document.getElementById('settings-autostart').checked"))
+        self.page.click("#settings-autostart")
+        self.page.wait("document.getElementById('settings-autostart-result').textContent.indexOf('starts with') >= 0")
+        self.assertTrue(os.path.exists(entry))
+        self.page.click("#settings-autostart")
+        self.page.wait("document.getElementById('settings-autostart-result').textContent.indexOf('does not start') >= 0")
+        self.assertFalse(os.path.exists(entry))
+        # A pointer setting shows its answer, or its failure in words, never "Sending…" for ever.
+        self.choose("#pointer-scrollLines", "5")
+        self.page.wait("document.getElementById('pointer-scrollLines-result').textContent.indexOf('…') < 0", timeout=20)
+        print("measure: pointer setting answer: %s" % self.page.eval("document.getElementById('pointer-scrollLines-result').textContent"))
+        # An update package that is not there: the client reports the failure and keeps running.
+        self.fill("#update-path", "update/missing.pkg")
+        self.page.click("#update-install")
+        self.page.click("#dialog-yes")
+        self.page.wait("document.getElementById('update-status').className.indexOf('failed') >= 0", what="the update failure")
+        self.assertIn("could not be installed", self.page.eval("document.getElementById('update-status').textContent"))
+        self.page.wait("document.getElementById('settings-tray').textContent", what="the tray state")
+        self.page.eval("document.querySelector('#about-panel details').open = true")
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.shoot("settings")
+        self.assertClean()
+
     def test_language_from_the_settings_page(self):
         self.client.open("settings.html")
-        self.shoot("settings")
         self.page.eval("(function () { var s = document.getElementById('language'); s.value = 'fr';"
                        " s.dispatchEvent(new Event('change')); })()")
         self.page.wait("document.documentElement.lang === 'fr' && document.body.dataset.ready === 'true'")
@@ -311,6 +365,81 @@ class PagesTest(unittest.TestCase):
         self.assertTrue(any(r.startswith("4009070100060000") for r in reports), reports)  # Ctrl+C
         self.assertTrue(any(r.startswith("4005040100") for r in reports), reports)  # the left button
         self.assertEqual([e["pass"]["code"] for e in effects if "pass" in e], [16])  # Q is not mapped
+
+    def test_music_lighting(self):
+        os.makedirs(os.path.join(self.client.dir, "music"))
+        write_tone(os.path.join(self.client.dir, "music", "tone.wav"), 1000, 30)
+        self.client.open("client.html")
+        self.page.click("#nav-music")
+        music = Page(self.client.port, url_part="black/client.html")
+        try:
+            music.wait("document.body.dataset.ready === 'true'")
+            self.assertEqual(music.eval("innerWidth + 'x' + innerHeight"), "1160x720")
+            music.eval("localStorage.getItem('tessavine.language')")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.noFile'")
+            music.click("#music-file")
+            music.type_text("music/tone.wav")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.playing'", what="the spectrum")
+            music.wait("tessavineMusicFrames() >= 10", timeout=60, what="lighting frames")
+            music.wait("document.getElementById('music-time').textContent.indexOf(' / 00:30') > 0")
+            frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
+            lit = [p for p in range(126) if frame[8 + 3 * p:11 + 3 * p] != b"\x00\x00\x00"]
+            # One column lights, from the bottom row up: the 1 kHz band; the lowest band (Esc's column) is dark.
+            self.assertTrue(lit, "no key lit")
+            self.assertEqual(len({p % 21 for p in lit}), 1, lit)
+            self.assertNotIn(0, lit)
+            self.shoot_page(music, "music")
+            music.click("#music-pause")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.paused'")
+            # A path outside the application folder is refused in words, before anything is sent.
+            music.eval("document.getElementById('music-file').value = '/etc/passwd'")
+            music.click("#music-play")
+            music.wait("document.getElementById('music-status').dataset.state === 'music.outside'")
+            music.pump(0.3)
+            self.assertEqual(music.errors, [], "script errors")
+            self.assertEqual(music.failed, [], "failed resources")
+        finally:
+            music.close()
+        self.assertClean()
+
+    def test_profiles(self):
+        self.client.open("profiles.html?v=TSV-MOUSE-M100")
+        for name in ("Game", "Office"):
+            self.fill("#profile-name", name)
+            self.page.click("#profile-save")
+            self.page.wait("document.querySelector('[data-profile=%s] .active')" % name, what="the saved profile " + name)
+        self.page.click("[data-profile=Game] .activate")
+        self.page.wait("document.querySelector('[data-profile=Game] .active')", what="the activation")
+        # The default rule and one program.
+        self.choose("#rule-profile-0", "Office")
+        self.page.click("#rules-add")
+        self.fill("#rule-program-1", "firefox-esr")
+        self.choose("#rule-profile-1", "Game")
+        self.page.click("#rules-save")
+        self.page.wait("document.getElementById('rules-result').textContent.indexOf('saved') >= 0", what="the rules")
+        self.assertEqual(self.page.eval("document.getElementById('rule-program-1').value"), "firefox-esr")
+        self.assertEqual(self.page.eval("document.getElementById('rule-profile-0').value"), "Office")
+        # Export, change the device's memory behind the client's back, and see the import's differences first.
+        self.page.click("#backup-export")
+        self.page.wait("document.getElementById('backup-result').textContent.indexOf('Exported') >= 0", what="the export")
+        before = self.client.lab_tool("memory", "mouse", "10", "2")
+        self.client.lab_tool("poke", "mouse", "10", "5A,A5")
+        self.assertNotEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.page.click("#backup-diff")
+        self.page.wait("!document.getElementById('backup-changes').hidden", what="the differences")
+        self.assertIn("5A", self.page.eval("document.getElementById('backup-changes').textContent").upper())
+        self.page.eval("document.getElementById('messages').textContent = ''")
+        self.shoot("profiles")
+        self.page.click("#backup-import")
+        self.page.wait("document.getElementById('backup-result').textContent.indexOf('Imported') >= 0", what="the import")
+        self.assertEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.assertEnglishOnly()
+        self.assertClean()
+
+    def shoot_page(self, page, name):
+        page.screenshot(os.path.join(SHOTS, name + ".png"))
 
     def replay_map(self, map_text, strokes):
         folder = tempfile.mkdtemp(prefix="tessavine-e2e-replay-")
