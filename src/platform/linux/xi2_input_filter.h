@@ -43,6 +43,8 @@ private:
     };
 
     bool takeDevices();
+    // Grabs one device and notes it (taken counts the devices of its kind); the X status.
+    int grab(int id, const QString& name, bool keyboard, int* taken);
     void letGo();
     void translate(_XEvent* event);
     const Device* deviceOf(int id) const;
