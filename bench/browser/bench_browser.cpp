@@ -10,6 +10,7 @@
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/themepack/theme_pack_writer.h"
+#include "common/process_memory.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_browser.h"
@@ -124,40 +125,6 @@ double timeRoundTrips(QWebEnginePage* page, const QString& readyCheck, int n)
         return elapsed >= 0;
     });
     return elapsed;
-}
-
-// Resident memory in KiB of a process and all its descendants (the engine's helpers).
-qint64 treeResidentKiB(qint64 root)
-{
-    QHash<qint64, qint64> parents;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        QFile stat("/proc/" + entry + "/stat");
-        if (!ok || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields[1].toLongLong());
-    }
-    qint64 total = 0;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        qint64 pid = it.key();
-        while (pid != root && parents.contains(pid) && pid > 1)
-            pid = parents.value(pid);
-        if (pid != root)
-            continue;
-        QFile status(QString("/proc/%1/status").arg(it.key()));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                total += line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return total;
 }
 
 struct Startup {

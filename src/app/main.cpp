@@ -32,7 +32,6 @@
 #include "window/window.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +98,8 @@ int main(int argc, char** argv)
     engine::Log log(paths.logFile());
     CrashHandler crashHandler;
     if (!options.headless)
-        crashHandler.install(CrashHandler::defaultDumpFolder(),
-            CrashHandler::defaultReporter(QFileInfo(paths.executable).absolutePath()), &log);
+        crashHandler.install(
+            CrashHandler::defaultDumpFolder(), CrashHandler::defaultReporter(paths.libraryFolder), &log);
     if (options.crashForTest)
         crashForTest();
 

@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 bool failWith(QString* error, const QString& why)
@@ -209,7 +211,10 @@ void ProfileSwitcher::applyRules(const QString& program)
         qWarning().noquote() << "profile rules:" << error;
         return;
     }
-    if (rules->isEmpty())
+    // Listing the devices costs a library call: only when some rule could apply to this program.
+    const bool applies = std::any_of(rules->cbegin(), rules->cend(),
+        [&program](const ProfileBook::Rule& rule) { return rule.program.isEmpty() || rule.program == program; });
+    if (!applies)
         return;
     m_keeper.refreshPresent();
     const DeviceMapData devices = m_keeper.present().devices();

@@ -3,54 +3,13 @@
 // none), its program found through _NET_WM_PID and /proc.
 #include "platform/linux/x11_active_window.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Xlib's macros last, after every Qt header.
+#include "x11_test_windows.h"
 
-#include <memory>
-
-namespace {
-
-// A helper process with one window, started under another executable name.
-struct Helper {
-    QProcess process;
-    unsigned long window = 0;
-
-    bool start(const QTemporaryDir& dir, const QString& name)
-    {
-        const QString copy = dir.filePath(name);
-        if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/x11_window_helper"), copy))
-            return false;
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        process.start(copy, QStringList());
-        if (!process.waitForStarted(30000))
-            return false;
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(30000))
-                return false;
-        }
-        window = process.readLine().trimmed().toULong();
-        return window != 0;
-    }
-    void finish()
-    {
-        process.closeWriteChannel();
-        process.waitForFinished(30000);
-    }
-    ~Helper()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
-    }
-};
-
-} // namespace
+using Helper = TestWindowProcess;
 
 class TestX11ActiveWindow : public QObject {
     Q_OBJECT
@@ -58,12 +17,7 @@ class TestX11ActiveWindow : public QObject {
     Display* m_dpy = nullptr;
     QTemporaryDir m_dir;
 
-    void setActive(unsigned long window)
-    {
-        XChangeProperty(m_dpy, DefaultRootWindow(m_dpy), XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-            PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
-        XFlush(m_dpy);
-    }
+    void setActive(unsigned long window) { setActiveWindow(m_dpy, window); }
 
 private slots:
     void initTestCase()

@@ -87,9 +87,9 @@ QString CrashHandler::defaultDumpFolder()
     return state + QStringLiteral("/tessavine/crashes");
 }
 
-QString CrashHandler::defaultReporter(const QString& executableFolder)
+QString CrashHandler::defaultReporter(const QString& libraryFolder)
 {
-    return executableFolder + QStringLiteral("/tessavine-crash-reporter");
+    return libraryFolder + QStringLiteral("/tessavine-crash-reporter");
 }
 
 bool CrashHandler::hasReporter() const

@@ -26,8 +26,9 @@ public:
     static bool available();
     // $XDG_STATE_HOME/tessavine/crashes (~/.local/state/tessavine/crashes when unset).
     static QString defaultDumpFolder();
-    // The reporter shipped beside the executable.
-    static QString defaultReporter(const QString& executableFolder);
+    // The reporter shipped in the client's library folder (beside the executable in a build or portable folder,
+    // PREFIX/lib/tessavine when installed).
+    static QString defaultReporter(const QString& libraryFolder);
 
     // Creates dumpFolder (mode 0700) and installs the handler; a second call only
     // changes the reporter. A reporter that is missing, not executable or longer

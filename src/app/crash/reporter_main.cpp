@@ -1,6 +1,7 @@
 // tessavine-crash-reporter DUMP: reads a crash dump of the client, writes a
 // short text report beside it and tells the user where both are. It never
 // sends anything anywhere.
+#include "app/crash/reporter_tools.h"
 #include "app/crash/stackwalk_report.h"
 
 #include <QApplication>
@@ -21,17 +22,18 @@ constexpr int kWalkTimeoutMs = 60000;
 
 QString walk(const QString& dump, QString* error)
 {
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString walker = folder + QStringLiteral("/minidump_stackwalk");
-    if (!QFileInfo(walker).isExecutable()) {
-        *error = QStringLiteral("no stack walker at ") + walker;
+    const crash::Tools tools = crash::findTools(
+        QCoreApplication::applicationDirPath(), [](const QString& path) { return QFileInfo(path).isExecutable(); },
+        [](const QString& path) { return QFileInfo(path).isDir(); });
+    if (tools.walker.isEmpty()) {
+        *error = QStringLiteral("no stack walker beside ") + QCoreApplication::applicationDirPath();
         return {};
     }
     QStringList arguments { QStringLiteral("-m"), dump };
     // Symbols made by the build, when shipped: function names and lines.
-    const QString symbols = folder + QStringLiteral("/symbols");
-    if (QFileInfo(symbols).isDir())
-        arguments << symbols;
+    if (!tools.symbols.isEmpty())
+        arguments << tools.symbols;
+    const QString walker = tools.walker;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(walker, arguments);
@@ -91,12 +93,11 @@ int main(int argc, char** argv)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return 0;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("tessavine"),
-        QStringLiteral("tessavine stopped because of an error."), QMessageBox::Close);
-    box.setInformativeText(QStringLiteral("A crash report was written to\n%1\n\nThe crash dump is beside it:\n%2\n\n"
-                                          "Nothing was sent anywhere.")
-                               .arg(report, dump));
-    QPushButton* open = box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    using crash::ReporterText;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("tessavine"), crash::reporterText(ReporterText::Stopped));
+    box.setInformativeText(crash::reporterText(ReporterText::WhereReportIs).arg(report, dump));
+    QPushButton* open = box.addButton(crash::reporterText(ReporterText::OpenFolder), QMessageBox::ActionRole);
+    box.setEscapeButton(box.addButton(crash::reporterText(ReporterText::Close), QMessageBox::RejectRole));
     box.exec();
     if (box.clickedButton() == open)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(dump).absolutePath()));

@@ -55,6 +55,13 @@ void ShadowWindow::resizeEvent(QResizeEvent* event)
 {
     renderShadow();
     QWidget::resizeEvent(event);
+    emit geometryChanged();
+}
+
+void ShadowWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    emit geometryChanged();
 }
 
 // The strip is drawn once per size: alpha by distance from the main window's
@@ -141,6 +148,11 @@ ShadowFrame::ShadowFrame(QWidget* mainWindow, int depth)
     for (int side = 0; side < 4; ++side) {
         m_strips[size_t(side)] = new ShadowWindow(side, depth, mainWindow);
         connect(m_strips[size_t(side)], &ShadowWindow::menuRequested, this, &ShadowFrame::menuRequested);
+        // A window manager may place a newly shown strip by its own rules: put it back beside the main window.
+        connect(m_strips[size_t(side)], &ShadowWindow::geometryChanged, this, [this] {
+            if (isShown())
+                sync(true);
+        });
     }
 }
 

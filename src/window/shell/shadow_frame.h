@@ -24,9 +24,12 @@ public:
 signals:
     // A right click on the shadow: the main window's window menu.
     void menuRequested(const QPoint& globalPos);
+    // The strip was moved or resized, by the shell or by the window manager.
+    void geometryChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,6 +1,7 @@
 // The crash reporter's reading of the stack walker's output, and what the
 // crash handler refuses, without crashing anything.
 #include "app/crash/crash_handler.h"
+#include "app/crash/reporter_tools.h"
 #include "app/crash/stackwalk_report.h"
 #include "engine/log.h"
 
@@ -99,6 +100,71 @@ private slots:
         QCOMPARE(
             CrashHandler::defaultDumpFolder(), QDir::homePath() + QStringLiteral("/.local/state/tessavine/crashes"));
         qunsetenv("XDG_STATE_HOME");
+    }
+
+    void findsTheTools_data()
+    {
+        QTest::addColumn<QString>("reporterFolder");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("walker");
+        QTest::addColumn<QString>("symbols");
+        const QString build = "/b/bin", lib = "/usr/lib/tessavine";
+        QTest::newRow("build folder") << build << QStringList { build + "/minidump_stackwalk", build + "/symbols" }
+                                      << build + "/minidump_stackwalk" << build + "/symbols";
+        QTest::newRow("package: reporter beside the tools")
+            << lib << QStringList { lib + "/minidump_stackwalk", lib + "/symbols" } << lib + "/minidump_stackwalk"
+            << lib + "/symbols";
+        QTest::newRow("reporter in PREFIX/bin, tools in PREFIX/lib/tessavine")
+            << "/usr/bin" << QStringList { lib + "/minidump_stackwalk", lib + "/symbols" }
+            << lib + "/minidump_stackwalk" << lib + "/symbols";
+        QTest::newRow("its own folder first")
+            << "/usr/bin/"
+            << QStringList { "/usr/bin/minidump_stackwalk", lib + "/minidump_stackwalk", lib + "/symbols" }
+            << "/usr/bin/minidump_stackwalk" << lib + "/symbols";
+        QTest::newRow("no symbols") << build << QStringList { build + "/minidump_stackwalk" }
+                                    << build + "/minidump_stackwalk" << QString();
+        QTest::newRow("nothing") << "/opt/x" << QStringList {} << QString() << QString();
+        // Only a folder named bin has a PREFIX/lib/tessavine beside it.
+        QTest::newRow("not a bin folder")
+            << "/opt/x" << QStringList { "/opt/lib/tessavine/minidump_stackwalk" } << QString() << QString();
+    }
+    void findsTheTools()
+    {
+        QFETCH(QString, reporterFolder);
+        QFETCH(QStringList, present);
+        const auto exists = [&present](const QString& path) { return present.contains(path); };
+        const crash::Tools tools = crash::findTools(reporterFolder, exists, exists);
+        QTEST(tools.walker, "walker");
+        QTEST(tools.symbols, "symbols");
+    }
+
+    void reporterTexts_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("openFolder");
+        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China)
+                                 << QString::fromUtf16(u"tessavine 因出错而停止。")
+                                 << QString::fromUtf16(u"打开文件夹");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "tessavine stopped because of an error."
+                                 << "Open folder";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::Canada)
+                                << QString::fromUtf16(u"tessavine s'est arrêté à cause d'une erreur.")
+                                << "Ouvrir le dossier";
+        // Any other language: the client's Chinese, as the tray.
+        QTest::newRow("German") << QLocale(QLocale::German) << QString::fromUtf16(u"tessavine 因出错而停止。")
+                                << QString::fromUtf16(u"打开文件夹");
+    }
+    void reporterTexts()
+    {
+        QFETCH(QLocale, locale);
+        QTEST(crash::reporterText(crash::ReporterText::Stopped, locale), "stopped");
+        QTEST(crash::reporterText(crash::ReporterText::OpenFolder, locale), "openFolder");
+        // Both paths go into the explanation.
+        const QString where = crash::reporterText(crash::ReporterText::WhereReportIs, locale).arg("/r.txt", "/d.dmp");
+        QVERIFY(where.contains("/r.txt") && where.contains("/d.dmp"));
+        QVERIFY(!crash::reporterText(crash::ReporterText::Close, locale).isEmpty());
     }
 };
 

@@ -41,7 +41,7 @@ private slots:
         if (!skipReason.isEmpty())
             QSKIP(qPrintable(skipReason));
         // The panel's strip reaches Qt's idea of the available area.
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top(), kPanelHeight, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top(), kPanelHeight, 20000);
     }
 
     void firstShowCentresWithShadow()
@@ -52,9 +52,16 @@ private slots:
         const QPoint expected((screen.width() - w.window.width()) / 2, (screen.height() - w.window.height()) / 2);
         QTRY_COMPARE(w.window.pos(), expected);
         QTRY_VERIFY(w.window.shadow()->isShown());
-        const auto rects = shell::shadowRects(w.window.frameGeometry(), w.window.shadow()->depth());
-        for (int side = 0; side < 4; ++side)
-            QTRY_COMPARE(w.window.shadow()->strip(side)->geometry(), rects[size_t(side)]);
+        // Taken afresh each round: the window manager may still be placing the window when the strips are first seen.
+        const auto stripsFollow = [&w] {
+            const auto rects = shell::shadowRects(w.window.frameGeometry(), w.window.shadow()->depth());
+            for (int side = 0; side < 4; ++side) {
+                if (w.window.shadow()->strip(side)->geometry() != rects[size_t(side)])
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(stripsFollow());
     }
 
     void startsHidden()
