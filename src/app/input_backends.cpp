@@ -1,10 +1,13 @@
 #include "app/input_backends.h"
 
 #include "app/app_options.h"
+#include "app/signal_release.h"
 #include "macros/lab/input_lab_log.h"
 #include "macros/lab/lab_virtual_input.h"
 #include "macros/lab/script_input_filter.h"
 #include "platform/linux/steady_macro_clock.h"
+#include "platform/linux/xi2_input_filter.h"
+#include "platform/linux/xtest_virtual_input.h"
 
 InputBackends::InputBackends()
     : m_clock(std::make_unique<SteadyMacroClock>())
@@ -18,8 +21,10 @@ bool InputBackends::choose(const AppOptions& options, ProcessLauncher* desktopLa
     m_macroLauncher = desktopLauncher;
     m_real = QStringLiteral("none");
 
-    if (options.inputSource.isEmpty() && options.inputLog.isEmpty())
+    if (options.inputSource.isEmpty() && options.inputLog.isEmpty()) {
+        buildReal(resolveReal(options.input, options.headless));
         return true;
+    }
     m_lab = std::make_unique<InputLabLog>();
     if (!options.inputLog.isEmpty()) {
         if (!m_lab->open(options.inputLog, error))
@@ -37,4 +42,31 @@ bool InputBackends::choose(const AppOptions& options, ProcessLauncher* desktopLa
         m_filter = m_ownedFilter.get();
     }
     return true;
+}
+
+QString InputBackends::resolveReal(const QString& choice, bool headless)
+{
+    if (choice != QLatin1String("auto"))
+        return choice;
+    // A script run of the console must not take the user's keyboard and mouse.
+    if (headless)
+        return QStringLiteral("none");
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("x11");
+    return QStringLiteral("none");
+}
+
+void InputBackends::buildReal(const QString& backend)
+{
+    if (backend == QLatin1String("x11")) {
+        m_ownedVirtualInput = std::make_unique<XTestVirtualInput>();
+        m_ownedFilter = std::make_unique<Xi2InputFilter>();
+    } else {
+        m_real = QStringLiteral("none");
+        return;
+    }
+    m_real = backend;
+    m_virtualInput = m_ownedVirtualInput.get();
+    m_filter = m_ownedFilter.get();
+    m_signalRelease = std::make_unique<SignalRelease>(m_virtualInput, m_filter);
 }

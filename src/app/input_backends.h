@@ -9,6 +9,7 @@ class MacroClock;
 class InputFilter;
 class InputLabLog;
 class ProcessLauncher;
+class SignalRelease;
 class VirtualInput;
 
 // The input path's backends as the command line chooses them: the real ones of --input, or
@@ -30,12 +31,18 @@ public:
     // Which real backend --input picked: "x11", "evdev" or "none".
     QString realBackend() const { return m_real; }
 
+    // What --input asks for, "auto" resolved: the console takes no devices unless named.
+    static QString resolveReal(const QString& choice, bool headless);
+
 private:
+    void buildReal(const QString& backend);
+
     std::unique_ptr<MacroClock> m_clock;
     std::unique_ptr<InputLabLog> m_lab;
     std::unique_ptr<VirtualInput> m_ownedVirtualInput;
     std::unique_ptr<InputFilter> m_ownedFilter;
     std::unique_ptr<ProcessLauncher> m_labLauncher;
+    std::unique_ptr<SignalRelease> m_signalRelease; // declared last: gone before the backends
     VirtualInput* m_virtualInput = nullptr;
     InputFilter* m_filter = nullptr;
     ProcessLauncher* m_macroLauncher = nullptr;

@@ -23,10 +23,10 @@
 #include "platform/linux/udev_device_notifier.h"
 #include "platform/linux/x11_active_window.h"
 #include "platform/linux/x11_pointer_settings.h"
+#include "platform/linux/xi2_mouse_hook.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/notifier_chain.h"
 #include "platform/pointer_settings_chain.h"
-#include "platform/stub_mouse_hook.h"
 
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -57,7 +57,7 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths
     if (!options.headless)
         m_fileDialogs = std::make_unique<QtFileDialogs>();
     m_launcher = std::make_unique<DetachedProcessLauncher>();
-    m_mouseHook = std::make_unique<StubMouseHook>();
+    m_mouseHook = std::make_unique<Xi2MouseHook>();
     m_keyboard = std::make_unique<XkbKeyboardLayout>();
     m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_windowFinder = std::make_unique<EwmhWindowFinder>();

@@ -1,11 +1,13 @@
 #include "macros/device_filter.h"
 
+#include "macros/filter_watchdog.h"
 #include "macros/virtual_map.h"
 #include "platform/input_filter.h"
 
 DEVICE_FILTER::DEVICE_FILTER(InputFilter* filter, VirtualMap* map, GameModeTarget* target, QObject* parent)
     : QObject(parent)
     , m_filter(filter)
+    , m_target(target)
     , m_map(map)
     , m_logic(filter, target)
 {
@@ -20,16 +22,42 @@ void DEVICE_FILTER::start()
 {
     m_running = true;
     if (m_filter->open()) {
+        FilterWatchdog watchdog([this] {
+            emergency(QStringLiteral("game mode: a stroke stalled the filter for more than a second; every key and "
+                                     "device was let go"));
+        });
         InputStroke stroke;
+        KeyAssignmentsPtr assignments;
+        quint64 generation = 0;
         while (m_filter->receive(&stroke)) {
-            const KeyAssignmentsPtr assignments = m_map->snapshot();
+            if (m_panic.isPanic(stroke) && !isVirtualDeviceId(stroke.hardwareId)) {
+                m_target->stopMacroOutput();
+                emergency(QStringLiteral("game mode: panic chord (both Ctrl keys and Escape); every key and device "
+                                         "was let go"));
+                break;
+            }
+            watchdog.begin();
+            // The map as it is at this stroke: taken again only when it was replaced.
+            if (!assignments || m_map->generation() != generation) {
+                generation = m_map->generation();
+                assignments = m_map->snapshot();
+            }
             m_logic.handleStroke(stroke, *assignments);
-            ++m_strokes;
+            watchdog.end();
+            // Only this thread writes the count: a plain store, no locked increment per stroke.
+            m_strokes.store(m_strokes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
     }
     m_filter->close();
     m_running = false;
     emit finished();
+}
+
+void DEVICE_FILTER::emergency(const QString& reason)
+{
+    if (m_emergency)
+        m_emergency(reason);
+    m_filter->close();
 }
 
 void DEVICE_FILTER::stop()

@@ -2,6 +2,7 @@
 
 #include "macros/device_filter.h"
 #include "platform/input_filter.h"
+#include "platform/virtual_input.h"
 
 #include <QThread>
 
@@ -14,6 +15,7 @@ GameMode::GameMode(const Pieces& pieces, QObject* parent)
 {
     connect(&m_player, &MacroPlayer::modeSwitched, this, &GameMode::modeSwitched, Qt::QueuedConnection);
     connect(&m_player, &MacroPlayer::logLine, this, &GameMode::logLine);
+    m_client.setFailureHandler([this] { onDeviceFailed(); });
 }
 
 GameMode::~GameMode()
@@ -29,6 +31,10 @@ void GameMode::start()
     if (!m_connected || !m_pieces.filter)
         return;
     m_filter = std::make_unique<DEVICE_FILTER>(m_pieces.filter, &m_map, &m_player);
+    m_filter->setEmergencyAction([this](const QString& reason) {
+        releaseNow();
+        emit logLine(reason);
+    });
     DEVICE_FILTER* filter = m_filter.get();
     m_filterThread.reset(QThread::create([filter] { filter->start(); }));
     m_filterThread->start(QThread::InheritPriority);
@@ -43,6 +49,25 @@ void GameMode::stop()
     m_player.shutdown();
     // The last reports release every key and button.
     m_client.disconnectClient();
+}
+
+void GameMode::releaseNow()
+{
+    if (m_pieces.virtualInput)
+        m_pieces.virtualInput->releaseNow();
+    if (m_pieces.filter)
+        m_pieces.filter->releaseNow();
+}
+
+void GameMode::onDeviceFailed()
+{
+    if (m_deviceFailed.exchange(true))
+        return;
+    // Macros cannot play any more, so remapped keys would only be swallowed: let go of all.
+    releaseNow();
+    if (m_filter)
+        m_filter->stop();
+    emit logLine(QStringLiteral("game mode: the virtual device failed; every key and device was let go"));
 }
 
 bool GameMode::isFilterDriverAvailable() const

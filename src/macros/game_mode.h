@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 class MacroClock;
@@ -17,7 +18,8 @@ class VirtualInput;
 
 // Game mode as a whole: the virtual input client, the map, the macro player and the filter
 // loop on its own thread. The filter runs only when the virtual device connected. Whatever
-// ends it (destruction, stop()), every key and button is released and every device let go.
+// ends it (destruction, stop()), every key and button is released and every device let go;
+// so it is when the virtual device fails, the filter stalls or the panic chord is pressed.
 class GameMode : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,8 @@ public:
     // Ends the filter loop and the executor, releasing everything; safe to repeat.
     void stop();
 
-    bool GetVirtualDeviceStatus() const { return m_connected; }
+    // Connected at start and no report has failed since.
+    bool GetVirtualDeviceStatus() const { return m_connected && !m_deviceFailed; }
     bool isFilterDriverAvailable() const;
     // The filter exists (the virtual device connected at start).
     bool hasFilter() const { return m_filter != nullptr; }
@@ -52,11 +55,17 @@ signals:
     void logLine(const QString& text);
 
 private:
+    // Any thread, lock-free: every key and button of the virtual device and of the strokes
+    // written back is released now.
+    void releaseNow();
+    void onDeviceFailed();
+
     Pieces m_pieces;
     VirtualInputClient m_client;
     VirtualMap m_map;
     MacroPlayer m_player;
-    bool m_connected = false;
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_deviceFailed { false };
     std::unique_ptr<DEVICE_FILTER> m_filter;
     std::unique_ptr<QThread> m_filterThread;
 };

@@ -34,12 +34,53 @@ GameModeFilter::GameModeFilter(InputFilter* output, GameModeTarget* target)
 {
 }
 
+namespace {
+
+// Index slots: keys (make code, E0) below 2048, mouse button flags from 2048.
+constexpr uint MouseSlots = 2048;
+
+uint keySlot(quint16 code, bool e0)
+{
+    return (uint(code) << 1) | (e0 ? 1u : 0u);
+}
+
+} // namespace
+
+void GameModeFilter::indexMap(const KeyAssignments& assignments)
+{
+    m_indexed = assignments;
+    m_mapped.reset();
+    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
+        // Inputs out of the index's range are always looked up, so only those in it are noted.
+        const KeyId& key = it.key();
+        if (key.flag == MouseFlag && key.scancode < MouseSlots)
+            m_mapped.set(MouseSlots + key.scancode);
+        else if (key.flag <= 1 && keySlot(key.scancode, key.flag == 1) < MouseSlots)
+            m_mapped.set(keySlot(key.scancode, key.flag == 1));
+    }
+    // Slot 0 (make code 0) stands for the keys out of range.
+    m_mapped.set(0);
+}
+
+bool GameModeFilter::fromVirtualDevice(const InputStroke& stroke)
+{
+    const int device = stroke.device;
+    // A device sends its hardware id with every stroke; it is read once per change.
+    if (!stroke.hardwareId.isSharedWith(m_hardwareIds[device]) && stroke.hardwareId != m_hardwareIds[device]) {
+        m_hardwareIds[device] = stroke.hardwareId;
+        m_virtual[device] = isVirtualDeviceId(stroke.hardwareId);
+    }
+    return m_virtual[device];
+}
+
 void GameModeFilter::handleStroke(const InputStroke& stroke, const KeyAssignments& assignments)
 {
-    if ((!stroke.isKeyboard() && !stroke.isMouse()) || isVirtualDeviceId(stroke.hardwareId)) {
+    if ((!stroke.isKeyboard() && !stroke.isMouse()) || fromVirtualDevice(stroke)) {
         m_output->send(stroke);
         return;
     }
+    if (!assignments.isSharedWith(m_indexed))
+        indexMap(assignments);
     if (stroke.isKeyboard())
         handleKeyboard(stroke, assignments);
     else
@@ -56,7 +97,13 @@ void GameModeFilter::handleKeyboard(const InputStroke& stroke, const KeyAssignme
     }
     if (modeKey)
         return;
-    const KeyId key { stroke.code, quint16((stroke.state & InputStroke::KeyE0) ? 1 : 0) };
+    const bool e0 = stroke.state & InputStroke::KeyE0;
+    const uint slot = stroke.code < MouseSlots / 2 ? keySlot(stroke.code, e0) : 0;
+    if (!mayBeMapped(slot)) {
+        m_output->send(stroke);
+        return;
+    }
+    const KeyId key { stroke.code, quint16(e0 ? 1 : 0) };
     const auto found = assignments.constFind(key);
     if (found == assignments.cend()) {
         m_output->send(stroke);
@@ -68,6 +115,11 @@ void GameModeFilter::handleKeyboard(const InputStroke& stroke, const KeyAssignme
 
 void GameModeFilter::handleMouse(const InputStroke& stroke, const KeyAssignments& assignments)
 {
+    const quint16 down = quint16(stroke.state >> 1);
+    if (stroke.state < MouseSlots && !mayBeMapped(MouseSlots + stroke.state) && !mayBeMapped(MouseSlots + down)) {
+        m_output->send(stroke);
+        return;
+    }
     KeyId key { stroke.state, MouseFlag };
     auto found = assignments.constFind(key);
     if (found == assignments.cend()) {

@@ -3,6 +3,9 @@
 #include "macros/key_assignment.h"
 
 #include <QSet>
+#include <QString>
+
+#include <bitset>
 
 struct InputStroke;
 class InputFilter;
@@ -36,8 +39,19 @@ private:
     void handleKeyboard(const InputStroke& stroke, const KeyAssignments& assignments);
     void handleMouse(const InputStroke& stroke, const KeyAssignments& assignments);
     void handleInput(const KeyId& key, const KeyAssignment& assignment, bool release);
+    bool fromVirtualDevice(const InputStroke& stroke);
+    // Which inputs the map may name, rebuilt when another map comes: most strokes are not
+    // mapped, and a bit test tells so without a hash lookup.
+    void indexMap(const KeyAssignments& assignments);
+    bool mayBeMapped(uint slot) const { return slot >= IndexSize || m_mapped.test(slot); }
 
+    static constexpr uint IndexSize = 4096;
     InputFilter* m_output;
+    KeyAssignments m_indexed; // the map m_mapped describes (a shared copy)
+    std::bitset<IndexSize> m_mapped;
+    // Per device number: the last hardware id seen and whether it is the virtual device's.
+    QString m_hardwareIds[21];
+    bool m_virtual[21] = {};
     GameModeTarget* m_target;
     QSet<uint> m_active;
 };

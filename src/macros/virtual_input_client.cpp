@@ -42,13 +42,17 @@ bool VirtualInputClient::isConnected() const
 
 bool VirtualInputClient::send(const QByteArray& report)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_connected)
-        return false;
-    if (m_device->sendReport(report))
-        return true;
-    std::printf("failed WriteFile %d\n", -1);
-    std::fflush(stdout);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_connected)
+            return false;
+        if (m_device->sendReport(report))
+            return true;
+        std::printf("failed WriteFile %d\n", -1);
+        std::fflush(stdout);
+    }
+    if (m_onFailure)
+        m_onFailure();
     return false;
 }
 

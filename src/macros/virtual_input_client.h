@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QVector>
 
+#include <functional>
+
 class QString;
 class VirtualInput;
 
@@ -14,6 +16,9 @@ class VirtualInputClient {
 public:
     explicit VirtualInputClient(VirtualInput* device);
     ~VirtualInputClient();
+
+    // Called (outside the client's lock, on the sending thread) when a report is not delivered.
+    void setFailureHandler(std::function<void()> handler) { m_onFailure = std::move(handler); }
 
     bool connectClient();
     // Releases whatever the device holds and disconnects.
@@ -31,6 +36,7 @@ private:
     bool send(const QByteArray& report);
 
     VirtualInput* m_device;
+    std::function<void()> m_onFailure;
     mutable QMutex m_mutex;
     bool m_connected = false;
 };

@@ -166,6 +166,7 @@ bool VirtualMap::loadVirtualMap(const QString& text)
     {
         QMutexLocker lock(&m_mutex);
         previous = std::exchange(m_current, std::move(next));
+        m_generation.fetch_add(1, std::memory_order_release);
     }
     // The old map is released outside the lock; a reader may still hold it.
     previous.reset();

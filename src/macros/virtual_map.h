@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -35,10 +36,14 @@ public:
     // Replaces the map by the one text describes; on failure no remapping is left.
     bool loadVirtualMap(const QString& text);
     KeyAssignmentsPtr snapshot() const;
+    // Counts the swaps: a reader keeps its snapshot until this changes (one atomic read per
+    // stroke instead of a lock and a reference count).
+    quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
 
 private:
     HidCodeLookup m_lookup;
     VirtualMapLimits m_limits;
     mutable QMutex m_mutex;
     KeyAssignmentsPtr m_current;
+    std::atomic<quint64> m_generation { 0 };
 };

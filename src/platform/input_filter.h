@@ -40,4 +40,7 @@ public:
     virtual bool send(const InputStroke& stroke) = 0;
     // Any thread: lets every device go (nothing stays held or grabbed) and wakes receive().
     virtual void close() = 0;
+    // Releases every key and button that strokes written back left held, without locks or
+    // allocation: callable from a signal handler. Grabs end with the process.
+    virtual void releaseNow() = 0;
 };

@@ -19,4 +19,7 @@ public:
     virtual bool typeText(const QString& text) = 0;
     // Releases every key and button the device holds down and disconnects. Safe to repeat.
     virtual void close() = 0;
+    // Releases every key and button at once without locks or allocation: callable from any
+    // thread and from a signal handler, while the other calls may be blocked.
+    virtual void releaseNow() = 0;
 };

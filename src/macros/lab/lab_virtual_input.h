@@ -15,6 +15,8 @@ public:
     bool moveCursor(int x, int y) override;
     bool typeText(const QString& text) override;
     void close() override { }
+    // The log's lines are written on the normal path only; the quit's releases show there.
+    void releaseNow() override { }
 
 private:
     InputLabLog* m_log;

@@ -28,6 +28,8 @@ public:
     bool receive(InputStroke* stroke) override;
     bool send(const InputStroke& stroke) override;
     void close() override;
+    // Nothing is written back as input: nothing to release.
+    void releaseNow() override { }
 
 private:
     struct Timed {

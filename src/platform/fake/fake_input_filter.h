@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <atomic>
+
 // Strokes pushed by a test come out of receive(); strokes written back are recorded.
 class FakeInputFilter : public InputFilter {
 public:
@@ -15,6 +17,7 @@ public:
     bool receive(InputStroke* stroke) override;
     bool send(const InputStroke& stroke) override;
     void close() override;
+    void releaseNow() override { ++m_emergencyReleases; }
 
     // Test controls.
     void setAvailable(bool available);
@@ -23,6 +26,7 @@ public:
     void endInput();
     bool isOpen() const;
     int closeCount() const;
+    int emergencyReleases() const { return m_emergencyReleases.load(); }
     QVector<InputStroke> writtenStrokes() const;
 
 private:
@@ -32,6 +36,7 @@ private:
     bool m_open = false;
     bool m_ended = false;
     int m_closes = 0;
+    std::atomic<int> m_emergencyReleases { 0 };
     QQueue<InputStroke> m_pending;
     QVector<InputStroke> m_written;
 };

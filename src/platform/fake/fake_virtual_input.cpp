@@ -37,6 +37,11 @@ void FakeVirtualInput::close()
     ++m_closes;
 }
 
+void FakeVirtualInput::releaseNow()
+{
+    ++m_emergencyReleases;
+}
+
 void FakeVirtualInput::setOpenable(bool openable)
 {
     QMutexLocker lock(&m_mutex);

@@ -28,7 +28,7 @@ public:
     bool typeText(const QString& text) override;
     void close() override;
     // Any thread or a signal handler: releases every key and button held, without locks or allocation.
-    void releaseNow();
+    void releaseNow() override;
 
 private:
     libevdev_uinput* m_keyboardDevice = nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct _XDisplay;
+
+// A connection to the X server kept only for letting go in an emergency. It records which X
+// keycodes and buttons the XTest device holds (atomically, from the normal sending path),
+// and releaseHeld() writes the XTest releases of exactly those as raw requests with one
+// write(2): no Xlib call, no lock, no allocation, so a signal handler or a watchdog may call
+// it while the normal connection is blocked or in an unknown state.
+class X11ReleaseChannel {
+public:
+    X11ReleaseChannel() = default;
+    ~X11ReleaseChannel();
+    X11ReleaseChannel(const X11ReleaseChannel&) = delete;
+    X11ReleaseChannel& operator=(const X11ReleaseChannel&) = delete;
+
+    // Opens the connection (DISPLAY); false without a display or the XTest extension.
+    bool open();
+    bool isOpen() const { return m_fd >= 0; }
+
+    void noteKey(int xKeycode, bool down);
+    void noteButton(int xButton, bool down);
+    bool holdsAnything() const;
+
+    // Async-signal-safe: releases every key and button noted as held and forgets them.
+    void releaseHeld();
+
+private:
+    _XDisplay* m_display = nullptr;
+    int m_fd = -1;
+    std::uint8_t m_opcode = 0;
+    std::atomic<std::uint64_t> m_keys[4] = {};
+    std::atomic<std::uint32_t> m_buttons { 0 };
+    std::atomic<bool> m_written { false }; // raw requests went out: Xlib's count is off
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVector>
+
+struct _XDisplay;
+
+// Plays the server's own slave keyboard and mouse as if a person used them (XTest on the
+// slave devices), so their events go where the physical devices' events go, grabs included.
+class XPhysicalDevices {
+public:
+    XPhysicalDevices();
+    ~XPhysicalDevices();
+    XPhysicalDevices(const XPhysicalDevices&) = delete;
+    XPhysicalDevices& operator=(const XPhysicalDevices&) = delete;
+
+    // Finds the first slave keyboard and mouse that are not XTest devices.
+    bool open();
+    void key(int xKeycode, bool down);
+    void button(int xButton, bool down);
+    void move(int dx, int dy);
+    // Whether another client holds the slave keyboard grabbed (probed with a grab of our own).
+    bool keyboardGrabbed();
+
+private:
+    _XDisplay* m_display = nullptr;
+    void* m_keyboard = nullptr; // XDevice*, an unnamed struct of XInput.h
+    void* m_mouse = nullptr;
+    int m_keyboardId = 0;
+};
