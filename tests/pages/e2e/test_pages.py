@@ -237,6 +237,29 @@ class PagesTest(unittest.TestCase):
         self.page.eval("document.getElementById('messages').textContent = ''")
         self.assertEqual(self.page.eval("document.getElementById('messages').getBoundingClientRect().height"), 0)
 
+    def unnamed(self):
+        """The controls of the page a screen reader could not name."""
+        return self.page.eval("Array.from(document.querySelectorAll('button, a, input, select, textarea'))"
+                              ".filter(function (e) { return !(e.getAttribute('aria-label') || e.textContent.trim()"
+                              " || e.labels && e.labels.length || e.getAttribute('title')); })"
+                              ".map(function (e) { return e.outerHTML.slice(0, 80); })")
+
+    def test_every_page_and_tab_named_in_zh_and_fr(self):
+        for code in ("zh", "fr"):
+            self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
+            for page in ("gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200", "device.html?v=TSV-KEYBD-K200"):
+                self.client.open(page)
+                if page.startswith("device"):
+                    for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
+                        self.page.click("#tab-" + tab)
+                        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+                        self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        self.shoot("keyboard-%s-%s" % (tab, code))
+                else:
+                    self.assertEqual(self.unnamed(), [], page)
+                    self.shoot("%s-%s" % (page.split(".")[0], code))
+        self.assertClean()
+
     def choose(self, selector, value):
         """Picks an option of a select, as a user's choice in its list would."""
         self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
