@@ -36,14 +36,14 @@
 namespace {
 
 // Per batch: enough that starting the loop (and its watchdog thread) is lost in the noise.
-constexpr int StrokeCount = 65536;
+constexpr int StrokeCount = 262144;
 constexpr int Repetitions = 7;
 
 // Strokes from memory, written back into memory: the filter's input and output without a
 // system behind them, the same for the baseline and the host.
 class MemoryFilter : public InputFilter {
 public:
-    explicit MemoryFilter(std::vector<InputStroke> strokes) : m_in(std::move(strokes)), m_out(m_in.size()) { }
+    explicit MemoryFilter(std::vector<InputStroke> strokes) : m_in(std::move(strokes)), m_out(OutputRing) { }
     bool available() override { return true; }
     bool open() override { return true; }
     bool receive(InputStroke* stroke) override
@@ -55,7 +55,7 @@ public:
     }
     bool send(const InputStroke& stroke) override
     {
-        m_out[m_written++ % m_out.size()] = stroke;
+        m_out[m_written++ % OutputRing] = stroke;
         return true;
     }
     void close() override { }
@@ -64,6 +64,7 @@ public:
     size_t written() const { return m_written; }
 
 private:
+    static constexpr size_t OutputRing = 1024;
     std::vector<InputStroke> m_in;
     std::vector<InputStroke> m_out;
     size_t m_next = 0;
@@ -298,9 +299,19 @@ bool macroTiming()
     return true;
 }
 
+std::string medianName(const std::string& name)
+{
+    return name + "/repeats:" + std::to_string(Repetitions) + "_median";
+}
+
 double median(RatioReporter& reporter, const std::string& name)
 {
-    return reporter.times[name + "/repeats:" + std::to_string(Repetitions) + "_median"];
+    return reporter.times[medianName(name)];
+}
+
+double medianCpu(RatioReporter& reporter, const std::string& name)
+{
+    return reporter.cpuTimes[medianName(name)];
 }
 
 } // namespace
@@ -316,8 +327,13 @@ int main(int argc, char** argv)
     const double filter = median(reporter, "FilterUnmapped");
     if (bare > 0 && filter > 0) {
         // Times are per batch of StrokeCount strokes, in the reporter's unit (ns by default).
-        std::printf("filter per unmapped stroke: median %.3f us, bare read->write %.3f us, ratio %.2f (goal <= 1.5)\n",
-            filter / StrokeCount / 1000.0, bare / StrokeCount / 1000.0, filter / bare);
+        // Wall clock and CPU time: on a busy machine the wall clock also counts time the loop waited for a core.
+        const double filterCpu = medianCpu(reporter, "FilterUnmapped");
+        const double bareCpu = medianCpu(reporter, "BareReadWrite");
+        std::printf("filter per unmapped stroke: median %.4f us (CPU %.4f us), bare read->write %.4f us (CPU %.4f us), "
+                    "ratio %.2f (CPU %.2f) (goal <= 1.5)\n",
+            filter / StrokeCount / 1000.0, filterCpu / StrokeCount / 1000.0, bare / StrokeCount / 1000.0,
+            bareCpu / StrokeCount / 1000.0, filter / bare, filterCpu / bareCpu);
     }
     const double bareXTest = median(reporter, "BareXTestKey");
     const double backend = median(reporter, "XTestBackendReport");

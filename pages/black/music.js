@@ -159,7 +159,8 @@ async function listKeyboards() {
         box.checked = true;
         box.id = "music-light-" + device.Version;
         box.addEventListener("change", () => { if (!box.checked) keyboards.get(device.Version).sender.push(new Map()); });
-        const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(device.Version, frame)).catch(() => {}));
+        const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(device.Version, frame)).catch(() => {}),
+            { maxInFlight: 2 });
         keyboards.set(device.Version, { box, sender });
         const label = document.createElement("label");
         label.append(box, " " + displayName(device));

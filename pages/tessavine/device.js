@@ -58,6 +58,11 @@ function tabs(list) {
 
 async function start() {
     document.getElementById("heading").textContent = displayName({ Version: version });
+    // The configuration and the packet depend only on the device key: ask for all three at once.
+    const replies = Promise.all([
+        model.conf ? bridge.request(commands.getLocalConf(model.conf)).catch(() => "") : Promise.resolve(""),
+        bridge.request(commands.getLocalConf(commandPacket())).catch(() => ""),
+    ]);
     const devices = commands.parseDevices(await bridge.request(commands.getDevicesList()).catch(() => "[]"));
     const device = devices.find((d) => d.Version === version);
     const summary = document.getElementById("summary");
@@ -68,10 +73,7 @@ async function start() {
     }
     summary.textContent = [version, device.Sn ? t("home.serial", { serial: device.Sn }) : "",
         t("home.firmware", { version: device.LastVersionNum })].filter(Boolean).join(" · ");
-    const [confText, packetText] = await Promise.all([
-        model.conf ? bridge.request(commands.getLocalConf(model.conf)).catch(() => "") : Promise.resolve(""),
-        bridge.request(commands.getLocalConf(commandPacket())).catch(() => ""),
-    ]);
+    const [confText, packetText] = await replies;
     const confDoc = parseXml(confText);
     const conf = confDoc ? readConf(confDoc) : null;
     // Mouse buttons carry the client's Chinese names; show them in the page's language.

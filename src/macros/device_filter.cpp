@@ -44,8 +44,6 @@ void DEVICE_FILTER::start()
             }
             m_logic.handleStroke(stroke, *assignments);
             watchdog.end();
-            // Only this thread writes the count: a plain store, no locked increment per stroke.
-            m_strokes.store(m_strokes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
     }
     m_filter->close();

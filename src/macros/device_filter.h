@@ -27,8 +27,6 @@ public:
 
     bool isFilterDriverAvailable();
     bool isRunning() const { return m_running; }
-    // Strokes handled since the loop started.
-    quint64 strokeCount() const { return m_strokes; }
 
 public slots:
     // The loop; returns when input ends or after stop().
@@ -49,5 +47,4 @@ private:
     VirtualMap* m_map;
     GameModeFilter m_logic;
     std::atomic<bool> m_running { false };
-    std::atomic<quint64> m_strokes { 0 };
 };

@@ -36,8 +36,7 @@ GameModeFilter::GameModeFilter(InputFilter* output, GameModeTarget* target)
 
 namespace {
 
-// Index slots: keys (make code, E0) below 2048, mouse button flags from 2048.
-constexpr uint MouseSlots = 2048;
+constexpr uint MouseSlots = GameModeFilter::KeySlots;
 
 uint keySlot(quint16 code, bool e0)
 {
@@ -73,7 +72,7 @@ bool GameModeFilter::fromVirtualDevice(const InputStroke& stroke)
     return m_virtual[device];
 }
 
-void GameModeFilter::handleStroke(const InputStroke& stroke, const KeyAssignments& assignments)
+void GameModeFilter::decide(const InputStroke& stroke, const KeyAssignments& assignments)
 {
     if ((!stroke.isKeyboard() && !stroke.isMouse()) || fromVirtualDevice(stroke)) {
         m_output->send(stroke);

@@ -125,3 +125,25 @@ test("pitch-spaced bands put a 1 kHz tone in the middle and the gain follows the
     assert.equal(gain.update([1000]), 1000);
     assert.equal(gain.update([0]), 500);
 });
+
+test("with two frames under way a slow round trip still allows 60 a second, and never a third", async () => {
+    let clock = 0;
+    const timers = [];
+    const pending = [];
+    const sender = new LatestOnlySender(() => new Promise((r) => pending.push({ r, at: clock + 25 })),
+        { maxInFlight: 2, now: () => clock, setTimer: (fn, ms) => timers.push({ fn, at: clock + ms }) });
+    while (clock < 10000) {
+        clock += 1;
+        sender.push(clock);
+        while (timers.length && timers[0].at <= clock)
+            timers.shift().fn();
+        while (pending.length && pending[0].at <= clock) {
+            pending.shift().r();
+            await Promise.resolve();
+            await Promise.resolve();
+        }
+        assert.ok(pending.length <= 2);
+    }
+    assert.equal(sender.mostInFlight, 2);
+    assert.ok(sender.sent >= 570 && sender.sent <= 601, String(sender.sent));
+});

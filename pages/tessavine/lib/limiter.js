@@ -1,17 +1,21 @@
 // Sends the latest of a stream of values at most once per interval and never
-// more than one at a time: a value that comes while one is under way replaces
-// the waiting one, so the queue never grows (lighting previews at the bus's 60
-// frames a second).
+// more than maxInFlight at a time: a value that comes while those are under way
+// replaces the waiting one, so the queue never grows (lighting previews at the
+// bus's 60 frames a second). Two under way keep 60 a second going when one
+// round trip to the device takes longer than a frame's 16.7 ms.
 export class LatestOnlySender {
     // send(value) returns a promise (or nothing); now() gives milliseconds; setTimer(fn, ms) schedules.
-    constructor(send, { intervalMs = 1000 / 60, now = () => performance.now(), setTimer = (fn, ms) => setTimeout(fn, ms) } = {}) {
+    constructor(send, { intervalMs = 1000 / 60, maxInFlight = 1, now = () => performance.now(),
+        setTimer = (fn, ms) => setTimeout(fn, ms) } = {}) {
         this.sendFn = send;
         this.intervalMs = intervalMs;
         this.now = now;
         this.setTimer = setTimer;
         this.waiting = undefined;
         this.hasWaiting = false;
-        this.busy = false;
+        this.maxInFlight = maxInFlight;
+        this.inFlight = 0;
+        this.mostInFlight = 0;
         this.timerSet = false;
         this.lastSent = -Infinity;
         this.sent = 0;
@@ -24,7 +28,7 @@ export class LatestOnlySender {
     }
 
     pump() {
-        if (!this.hasWaiting || this.busy || this.timerSet)
+        if (!this.hasWaiting || this.inFlight >= this.maxInFlight || this.timerSet)
             return;
         const wait = this.lastSent + this.intervalMs - this.now();
         if (wait > 0) {
@@ -38,11 +42,12 @@ export class LatestOnlySender {
         const value = this.waiting;
         this.hasWaiting = false;
         this.waiting = undefined;
-        this.busy = true;
+        ++this.inFlight;
+        this.mostInFlight = Math.max(this.mostInFlight, this.inFlight);
         this.lastSent = this.now();
         ++this.sent;
         const done = () => {
-            this.busy = false;
+            --this.inFlight;
             this.pump();
         };
         let result;

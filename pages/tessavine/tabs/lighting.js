@@ -42,8 +42,10 @@ function perKeyEditor(ctx) {
     const colours = new Map(JSON.parse(localStorage.getItem("tessavine.keyColours." + version) || "[]"));
     const selected = new Set();
     const nodes = new Map();
-    const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(version, frame)).catch(() => {}));
+    const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(version, frame)).catch(() => {}),
+        { maxInFlight: 2 });
     window.tessavineFramesSent = () => sender.sent;
+    window.tessavineMostFramesUnderWay = () => sender.mostInFlight;
     const preview = el("input", { type: "checkbox", id: "light-preview" });
     preview.checked = true;
     const pick = el("input", { type: "color", id: "key-colour", value: "#ff0000" });
@@ -55,14 +57,25 @@ function perKeyEditor(ctx) {
             out.set(name, pick.value.slice(1));
         return out;
     }
+    // What each key shows now: only keys whose colour or selection changed are touched, so a drag
+    // restyles a few keys a frame instead of all of them.
+    const drawn = new Map();
     function refresh() {
         const shown = frame();
         for (const [name, node] of nodes) {
-            node.style.background = shown.has(name) ? "#" + shown.get(name) : "";
-            node.classList.toggle("selected", selected.has(name));
-            node.setAttribute("aria-pressed", String(selected.has(name)));
+            const background = shown.has(name) ? "#" + shown.get(name) : "";
+            const isSelected = selected.has(name);
+            const before = drawn.get(name);
+            if (before && before.background === background && before.isSelected === isSelected)
+                continue;
+            drawn.set(name, { background, isSelected });
+            node.style.background = background;
+            node.classList.toggle("selected", isSelected);
+            node.setAttribute("aria-pressed", String(isSelected));
         }
-        count.textContent = t("light.selected", { count: selected.size });
+        const counted = t("light.selected", { count: selected.size });
+        if (count.textContent !== counted)
+            count.textContent = counted;
         if (preview.checked)
             sender.push(shown);
     }

@@ -44,6 +44,12 @@ class Page:
             self.call(domain + ".enable")
 
     def _event(self, message):
+        if "id" in message:
+            # The answer of a posted command (see post), or a late one nobody waits for.
+            getattr(self, "posted", set()).discard(message["id"])
+            if "error" in message:
+                self.errors.append("protocol: %s" % message["error"])
+            return
         method = message.get("method", "")
         params = message.get("params", {})
         self.events.append(method)
@@ -75,6 +81,20 @@ class Page:
                 return message.get("result", {})
             self._event(message)
         raise PageError("%s: no answer" % method)
+
+    def post(self, method, **params):
+        """Sends a command without waiting for its answer (see settle); for input at a steady rate."""
+        ident = next(self.ids)
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        self.posted = getattr(self, "posted", set()) | {ident}
+
+    def settle(self):
+        """Reads until every posted command has answered."""
+        deadline = time.time() + self.timeout
+        while getattr(self, "posted", None) and time.time() < deadline:
+            self._event(json.loads(self.ws.recv()))
+        if getattr(self, "posted", None):
+            raise PageError("%d posted commands did not answer" % len(self.posted))
 
     def pump(self, seconds=0.05):
         """Reads the events that arrived meanwhile."""

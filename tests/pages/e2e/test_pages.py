@@ -75,10 +75,15 @@ class Client:
         # A private instance channel: another client running on this machine (another test) is not this one.
         self.runtime = os.path.join(self.dir, "runtime")
         os.mkdir(self.runtime, 0o700)
+        # A private temporary folder: the engine keeps page storage there (LevelDB), and another client holding
+        # the shared one makes every first storage access here wait about 4 s for its lock.
+        self.temp = os.path.join(self.dir, "tmp")
+        os.mkdir(self.temp)
         # No sound server: music plays into the client's null output, silently.
         env = dict(os.environ, QTWEBENGINE_REMOTE_DEBUGGING=str(port), TESSAVINE_LAB=self.lab,
                    PULSE_SERVER="unix:" + os.path.join(self.dir, "no-sound-server"),
-                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"), XDG_RUNTIME_DIR=self.runtime)
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"), XDG_RUNTIME_DIR=self.runtime,
+                   TMPDIR=self.temp)
         self.log = open(os.path.join(self.dir, "client.out"), "w")
         self.process = subprocess.Popen([os.path.join(BIN, "tessavine"), "--app-dir", self.dir, "--lab", self.lab,
                                          *extra_args],
@@ -100,7 +105,9 @@ class Client:
         self.page.navigate(PAGE + relative)
         self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'" % json.dumps(relative))
         self.page.wait(ready)
-        return float(self.page.eval("document.body.dataset.readyAt || performance.now()"))
+        shown = float(self.page.eval("document.body.dataset.readyAt || performance.now()"))
+        MEASURES.setdefault("%s shown after navigation (ms)" % relative.split("?")[0].split("#")[0], []).append(shown)
+        return shown
 
     def close(self):
         try:
@@ -142,8 +149,7 @@ class PagesTest(unittest.TestCase):
         self.assertEqual(self.page.failed, [], "failed resources")
 
     def test_home_lists_devices_and_follows_plugging(self):
-        shown = self.client.open("client.html")
-        MEASURES.setdefault("content shown after navigation (ms)", []).append(shown)
+        self.client.open("client.html")
         self.page.wait("document.querySelectorAll('#devices .card').length === 3")
         self.assertEqual(self.page.eval("innerWidth + 'x' + innerHeight"), "1160x720")
         self.assertIn("TSV-MOUSE-M050", self.page.eval("document.querySelector('.badge').closest('.card').dataset.version"))
@@ -231,6 +237,29 @@ class PagesTest(unittest.TestCase):
         self.page.eval("document.getElementById('messages').textContent = ''")
         self.assertEqual(self.page.eval("document.getElementById('messages').getBoundingClientRect().height"), 0)
 
+    def unnamed(self):
+        """The controls of the page a screen reader could not name."""
+        return self.page.eval("Array.from(document.querySelectorAll('button, a, input, select, textarea'))"
+                              ".filter(function (e) { return !(e.getAttribute('aria-label') || e.textContent.trim()"
+                              " || e.labels && e.labels.length || e.getAttribute('title')); })"
+                              ".map(function (e) { return e.outerHTML.slice(0, 80); })")
+
+    def test_every_page_and_tab_named_in_zh_and_fr(self):
+        for code in ("zh", "fr"):
+            self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
+            for page in ("gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200", "device.html?v=TSV-KEYBD-K200"):
+                self.client.open(page)
+                if page.startswith("device"):
+                    for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
+                        self.page.click("#tab-" + tab)
+                        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+                        self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        self.shoot("keyboard-%s-%s" % (tab, code))
+                else:
+                    self.assertEqual(self.unnamed(), [], page)
+                    self.shoot("%s-%s" % (page.split(".")[0], code))
+        self.assertClean()
+
     def choose(self, selector, value):
         """Picks an option of a select, as a user's choice in its list would."""
         self.page.eval("(function () { var s = document.querySelector(%s); s.value = %s;"
@@ -247,8 +276,7 @@ class PagesTest(unittest.TestCase):
         self.page.eval("document.getElementById('messages').textContent = ''")
 
     def test_device_mouse_buttons_dpi_and_macro(self):
-        shown = self.client.open("device.html?v=TSV-MOUSE-M100")
-        MEASURES.setdefault("content shown after navigation (ms)", []).append(shown)
+        self.client.open("device.html?v=TSV-MOUSE-M100")
         for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
             self.page.click("#tab-" + tab)
             self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
@@ -317,6 +345,45 @@ class PagesTest(unittest.TestCase):
         self.assertEqual(frame[8 + 3 * 46:11 + 3 * 46], b"\x00\x00\x00")
         self.assertHeaderInPlace()
         self.shoot("keyboard-lighting")
+        self.assertClean()
+
+    def test_drag_across_the_key_editor_for_ten_seconds(self):
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('[data-key=ESC]')")
+        frames = lambda: int(self.client.lab_tool("frame", "keyboard").split()[1])
+        sent = lambda: int(self.page.eval("tessavineFramesSent()"))
+        (x0, y0), (x1, y1) = self.page.center("[data-key=ESC]"), self.page.center("[data-key=NUMPERIOD]")
+        lab_before, page_before = frames(), sent()
+        self.page.mouse("mouseMoved", x0, y0)
+        self.page.mouse("mousePressed", x0, y0, 1, "left")
+        start = time.monotonic()
+        step = 0
+        while time.monotonic() - start < 10:
+            # Sweep across the grid and back, a key or more per move, so every move changes the selection;
+            # 125 moves a second, sent without waiting for each (the protocol's round trip is slower than that).
+            phase = (step % 40) / 20.0
+            t = phase if phase <= 1 else 2 - phase
+            self.page.post("Input.dispatchMouseEvent", type="mouseMoved", x=x0 + (x1 - x0) * t,
+                           y=y0 + (y1 - y0) * ((step // 40) % 6) / 5.0, button="left", buttons=1, clickCount=1)
+            step += 1
+            time.sleep(max(0.0, start + step * 0.008 - time.monotonic()))
+            if step % 25 == 0:
+                self.page.pump(0.001)
+        self.page.settle()
+        elapsed = time.monotonic() - start
+        self.page.mouse("mouseReleased", x1, y1, 0, "left")
+        # No queue: once the moves stop, the frames stop, and every frame the page sent reached the device.
+        self.page.wait("tessavineFramesSent() === %d" % sent(), timeout=5)
+        time.sleep(0.5)
+        settled = frames()
+        time.sleep(1.0)
+        self.assertEqual(frames(), settled, "frames kept coming after the drag")
+        self.assertEqual(settled - lab_before, sent() - page_before, "frames lost or still queued")
+        fps = (settled - lab_before) / elapsed
+        MEASURES.setdefault("key editor drag: lighting frames a second on the lab over 10 s", []).append(fps)
+        print("measure: drag for %.1f s, %d moves, %d frames on the lab = %.1f frames a second" %
+              (elapsed, step, settled - lab_before, fps))
+        self.assertGreater(settled - lab_before, 0)
         self.assertClean()
 
     def test_old_mouse_firmware_update(self):
