@@ -39,9 +39,9 @@ constexpr int kReleaseAfterSeconds = 2;
 const QRgb kPageColour = qRgb(0x2e, 0x8b, 0x57);
 
 // One colour, so a paint is plain to see. In the client it hides its window 6 s after it loaded (when the shown
-// memory has been read), so the bench can show it again. It touches no page storage: the first use of
-// localStorage in a new profile holds the first paint back by seconds, which would measure the storage, not the
-// shell.
+// memory has been read), so the bench can show it again. It touches no page storage, which the bare page cannot
+// reach the same way: the first use of localStorage in a new profile delays the first paint (about 150 ms here,
+// and about 4 s when the frames went through Mesa's software OpenGL).
 const char* const kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
 <body style="margin:0;background:#2e8b57"><script>
 if (typeof ClientRequest === "function")
