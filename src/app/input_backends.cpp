@@ -5,7 +5,9 @@
 #include "macros/lab/input_lab_log.h"
 #include "macros/lab/lab_virtual_input.h"
 #include "macros/lab/script_input_filter.h"
+#include "platform/linux/evdev_input_filter.h"
 #include "platform/linux/steady_macro_clock.h"
+#include "platform/linux/uinput_virtual_input.h"
 #include "platform/linux/xi2_input_filter.h"
 #include "platform/linux/xtest_virtual_input.h"
 
@@ -51,6 +53,9 @@ QString InputBackends::resolveReal(const QString& choice, bool headless)
     // A script run of the console must not take the user's keyboard and mouse.
     if (headless)
         return QStringLiteral("none");
+    // The kernel's devices work under any desktop, with or without X.
+    if (EvdevInputFilter().available())
+        return QStringLiteral("evdev");
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         return QStringLiteral("x11");
     return QStringLiteral("none");
@@ -61,6 +66,9 @@ void InputBackends::buildReal(const QString& backend)
     if (backend == QLatin1String("x11")) {
         m_ownedVirtualInput = std::make_unique<XTestVirtualInput>();
         m_ownedFilter = std::make_unique<Xi2InputFilter>();
+    } else if (backend == QLatin1String("evdev")) {
+        m_ownedVirtualInput = std::make_unique<UinputVirtualInput>();
+        m_ownedFilter = std::make_unique<EvdevInputFilter>();
     } else {
         m_real = QStringLiteral("none");
         return;

@@ -1,5 +1,6 @@
 #include "engine/webengine/engine_switches.h"
 
+#include <QDir>
 #include <QWebEngineUrlScheme>
 
 namespace engine::webengine {
@@ -34,10 +35,22 @@ EngineArguments::EngineArguments(int argc, char** argv, const QStringList& switc
     m_pointers.push_back(nullptr);
 }
 
+bool useSoftwareCompositing(bool runningAsRoot, bool hasRenderNode)
+{
+    return runningAsRoot || !hasRenderNode;
+}
+
 void prepareEngineEnvironment(bool runningAsRoot)
 {
     if (runningAsRoot && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const bool hasRenderNode
+        = !QDir(QStringLiteral("/dev/dri")).entryList({ QStringLiteral("renderD*") }, QDir::System).isEmpty();
+    if (useSoftwareCompositing(runningAsRoot, hasRenderNode) && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
+        && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
 }
 
 void registerCustomSchemes()

@@ -31,7 +31,14 @@ private:
     int m_argc = 0;
 };
 
-// Sets what the engine needs in the environment before it starts (no sandbox for root).
+// Whether the engine's frames go to the screen through Qt Quick's software backend rather than OpenGL: where the
+// engine has no GPU (run as root it is started with --disable-gpu; a machine without a render node in /dev/dri has
+// none), OpenGL would only be Mesa's software renderer, about 50 MB resident, copying frames drawn in software.
+bool useSoftwareCompositing(bool runningAsRoot, bool hasRenderNode);
+
+// Sets what the engine needs in the environment before it starts: no sandbox for root, and the software backend
+// where useSoftwareCompositing() says so (QT_QUICK_BACKEND=software, QT_XCB_GL_INTEGRATION=none). Variables the user
+// has set are left as they are.
 void prepareEngineEnvironment(bool runningAsRoot);
 
 // Registers the custom scheme "tessavine"; must run before the application object exists.

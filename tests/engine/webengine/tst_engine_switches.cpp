@@ -64,6 +64,37 @@ private slots:
         EngineArguments arguments(1, argv, { "--disable-gpu" });
         QCOMPARE(toList(arguments), (QStringList { "tessavine", "--disable-gpu" }));
     }
+
+    void softwareCompositing_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("renderNode");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("user with a GPU") << false << true << false;
+        QTest::newRow("user without a GPU") << false << false << true;
+        QTest::newRow("root: the engine runs without its GPU") << true << true << true;
+        QTest::newRow("root without a GPU") << true << false << true;
+    }
+    void softwareCompositing()
+    {
+        QFETCH(bool, root);
+        QFETCH(bool, renderNode);
+        QTEST(useSoftwareCompositing(root, renderNode), "software");
+    }
+
+    // What the user chose stays.
+    void userBackendStays()
+    {
+        qputenv("QT_QUICK_BACKEND", "rhi");
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        prepareEngineEnvironment(true);
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("rhi"));
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"));
+        qunsetenv("QT_QUICK_BACKEND");
+        prepareEngineEnvironment(true);
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestEngineSwitches)
