@@ -49,14 +49,18 @@ async function showInfo() {
     }
 }
 
+// The last file chosen in the client's dialog: the one absolute path the client plays.
+let chosenPath = "";
+
 async function start() {
     const path = file.value.trim();
     if (!path) {
         setStatus("music.noFile");
         return;
     }
-    // The client plays only files below its application folder, named by a relative path.
-    if (path.startsWith("/")) {
+    // The client plays files below its application folder, named by a relative path, and the files the user
+    // chose in its dialog, by their own path.
+    if (path.startsWith("/") && path !== chosenPath) {
         setStatus("music.outside");
         return;
     }
@@ -81,7 +85,7 @@ async function start() {
 
 $("music-play").addEventListener("click", start);
 $("music-browse").addEventListener("click", () => bridge.request(commands.openFileDialog(), { timeoutMs: 600000 })
-    .then((path) => { file.value = path; if (path.startsWith("/")) setStatus("music.outside"); }).catch(() => {}));
+    .then((path) => { file.value = path; chosenPath = path; }).catch(() => {}));
 pause.addEventListener("click", async () => {
     try {
         await play(playing ? "PauseMusic" : "ResumeMusic");

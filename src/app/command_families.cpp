@@ -125,6 +125,10 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
         m_musicCommands->registerWith(dispatcher);
         QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);
+        // A file the user picked in the dialog may be played where it lies.
+        if (m_dialogs)
+            QObject::connect(m_dialogs.get(), &DialogCommands::fileChosen, m_musicCommands.get(),
+                &MusicCommands::allowChosenFile);
     }
 }
 

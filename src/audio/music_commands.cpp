@@ -4,6 +4,7 @@
 #include "window/files/base_path.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 MusicCommands::MusicCommands(AudioData& audio, QString appFolder, QObject* parent)
     : QObject(parent)
@@ -18,11 +19,12 @@ void MusicCommands::RGBMusicPlay(const QJsonObject& request, ReplyFn reply)
     const QString event = commandArgument(request, QStringLiteral("Event"));
     if (event == QLatin1String("PlayMusic")) {
         const QString url = commandArgument(request, QStringLiteral("Url"));
-        if (const auto path = files::resolveUnder(m_appFolder, url)) {
+        if (const auto path = sourceOf(url)) {
             m_audio.SetSource(*path);
             m_audio.PlayMusic();
         } else {
-            qDebug("music: %s is not a file of the application folder; nothing plays", qUtf8Printable(url));
+            qDebug("music: %s is neither a file of the application folder nor one the user chose; nothing plays",
+                qUtf8Printable(url));
         }
     } else if (event == QLatin1String("PauseMusic")) {
         m_audio.pauseMusic();
@@ -43,6 +45,25 @@ void MusicCommands::RGBMusicPlay(const QJsonObject& request, ReplyFn reply)
             commandArgument(request, QStringLiteral("L")), commandArgument(request, QStringLiteral("R")));
     }
     reply(true, QStringLiteral("RGBMusicPlay success"));
+}
+
+void MusicCommands::allowChosenFile(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        m_chosen.insert(canonical);
+}
+
+std::optional<QString> MusicCommands::sourceOf(const QString& url) const
+{
+    if (QFileInfo(url).isAbsolute()) {
+        // The file as it is now: a chosen path since replaced by a link elsewhere is not taken.
+        const QString canonical = QFileInfo(url).canonicalFilePath();
+        if (!canonical.isEmpty() && m_chosen.contains(canonical))
+            return canonical;
+        return std::nullopt;
+    }
+    return files::resolveUnder(m_appFolder, url);
 }
 
 void MusicCommands::GetMusicInfo(const QJsonObject& request, ReplyFn reply)

@@ -74,6 +74,48 @@ private slots:
                 : 1);
     }
 
+    // A file chosen in the open dialog plays by its absolute path, wherever it lies; nothing else absolute does.
+    void playTakesAFileTheUserChose_data()
+    {
+        QTest::addColumn<QString>("url"); // "chosen": the chosen file; "other": a file beside it; "link": a
+                                          // link at the chosen name, moved to the other file after the choice
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("the chosen file") << "chosen" << true;
+        QTest::newRow("by a path with dots") << "chosen/.." << true;
+        QTest::newRow("a file beside it") << "other" << false;
+        QTest::newRow("a link turned elsewhere") << "link" << false;
+    }
+    void playTakesAFileTheUserChose()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, plays);
+        Rig rig;
+        QTemporaryDir music;
+        const QString folder = files::canonicalFolder(music.path());
+        const QString chosen = folder + QStringLiteral("/song.wav");
+        const QString other = folder + QStringLiteral("/other.wav");
+        const QString link = folder + QStringLiteral("/link.wav");
+        for (const QString& path : { chosen, other }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            rig.tone.addTrack(path, ToneAudioDecoder::Track {});
+        }
+        QVERIFY(QFile::link(chosen, link));
+        rig.commands.allowChosenFile(url == QLatin1String("link") ? link : chosen);
+        if (url == QLatin1String("link")) {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(other, link));
+        }
+        const QString path = url == QLatin1String("chosen") ? chosen
+            : url == QLatin1String("chosen/..")             ? folder + QStringLiteral("/x/../song.wav")
+            : url == QLatin1String("other")                 ? other
+                                                            : link;
+        if (url == QLatin1String("chosen/.."))
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("x")));
+        QCOMPARE(rig.play({ { "Event", "PlayMusic" }, { "Url", path } }), QStringLiteral("RGBMusicPlay success"));
+        QCOMPARE(rig.player.isPlaying(), plays);
+    }
+
     void everyEventAnswersSuccess_data()
     {
         QTest::addColumn<QJsonObject>("members");

@@ -40,10 +40,12 @@ void DialogCommands::saveFileDialog(const QJsonObject&, ReplyFn reply)
 void DialogCommands::OpenFileDialog(const QJsonObject&, ReplyFn reply)
 {
     const QString path = m_dialogs.openFileName(m_parent, QStringLiteral("Open"), documents(), QStringLiteral("*"));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         reply(false, QStringLiteral("doesn't select file"));
-    else
-        reply(true, path);
+        return;
+    }
+    emit fileChosen(path);
+    reply(true, path);
 }
 
 void DialogCommands::openFileDialogEx(const QJsonObject&, ReplyFn reply)

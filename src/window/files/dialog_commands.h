@@ -23,6 +23,10 @@ public:
 
     void registerWith(CommandDispatcher& dispatcher);
 
+signals:
+    // The user chose this file to open with "OpenFileDialog".
+    void fileChosen(const QString& path);
+
 private:
     QString documents() const;
 

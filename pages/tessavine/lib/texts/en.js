@@ -192,7 +192,7 @@ export default {
     "music.noTags": "No title or artist in this file.",
     "music.noInfo": "The client did not give the track's information.",
     "music.noFile": "Give a music file first.",
-    "music.outside": "The client plays only files inside its application folder, named by a path below it (for example music/song.flac). Copy the file there and give that path.",
+    "music.outside": "The client plays files inside its application folder, named by a path below it (for example music/song.flac), and files chosen with “Choose a file…”. Choose the file there, or give a path below the application folder.",
     "music.starting": "Starting {file}…",
     "music.notPlaying": "Nothing plays: the client could not open or decode {file} (a missing file, a path outside the application folder, or not audio).",
     "music.playing": "Playing {file}",

@@ -192,7 +192,7 @@ export default {
     "music.noTags": "Ce fichier n’a ni titre ni artiste.",
     "music.noInfo": "Le client n’a pas donné les informations du morceau.",
     "music.noFile": "Indiquez d’abord un fichier de musique.",
-    "music.outside": "Le client ne lit que les fichiers du dossier de l’application, désignés par un chemin sous ce dossier (par exemple music/song.flac). Copiez-y le fichier et indiquez ce chemin.",
+    "music.outside": "Le client lit les fichiers du dossier de l’application, désignés par un chemin sous ce dossier (par exemple music/song.flac), et les fichiers choisis avec « Choisir un fichier… ». Choisissez le fichier ainsi, ou indiquez un chemin sous le dossier de l’application.",
     "music.starting": "Démarrage de {file}…",
     "music.notPlaying": "Rien ne joue : le client n’a pas pu ouvrir ou décoder {file} (fichier absent, chemin hors du dossier de l’application, ou pas de l’audio).",
     "music.playing": "Lecture de {file}",

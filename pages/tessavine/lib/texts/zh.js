@@ -192,7 +192,7 @@ export default {
     "music.noTags": "此文件没有标题或艺术家信息。",
     "music.noInfo": "客户端没有提供曲目信息。",
     "music.noFile": "请先选择音乐文件。",
-    "music.outside": "客户端只播放应用程序文件夹内的文件，需用其下的路径指定（例如 music/song.flac）。请把文件复制到那里并填写该路径。",
+    "music.outside": "客户端播放应用程序文件夹内的文件（用其下的路径指定，例如 music/song.flac），以及通过“选择文件…”选中的文件。请用该按钮选择文件，或填写应用程序文件夹下的路径。",
     "music.starting": "正在开始播放 {file}…",
     "music.notPlaying": "没有播放：客户端无法打开或解码 {file}（文件不存在、路径不在应用程序文件夹内，或不是音频）。",
     "music.playing": "正在播放 {file}",
