@@ -91,6 +91,24 @@ test("the preview sender never queues: one under way, the latest waiting, 60 a s
     assert.ok(sender.sent - 2 >= 580, "sent " + sender.sent); // a 1 ms clock rounds 16.7 ms up
 });
 
+test("the preview keeps 60 a second when timers fire late, and never bursts", async () => {
+    let clock = 0;
+    const timers = [];
+    const times = [];
+    // Every timer fires 4 ms late, as a busy page's do.
+    const sender = new LatestOnlySender((v) => { times.push(clock); },
+        { now: () => clock, setTimer: (fn, ms) => timers.push({ fn, at: clock + ms + 4 }) });
+    while (clock < 10000) {
+        clock += 1;
+        sender.push(clock);
+        while (timers.length && timers[0].at <= clock)
+            timers.shift().fn();
+    }
+    assert.ok(sender.sent >= 590 && sender.sent <= 601, "sent " + sender.sent);
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    assert.ok(Math.min(...gaps) >= 8, "closest frames " + Math.min(...gaps) + " ms apart");
+});
+
 test("music data: the two channels averaged; anything else is no data", () => {
     const data = spectrum.parseMusicData('VisualizeMusice({"CurTime":"00:01","LeftChannel":[10,20],"Position":1000,"RightChannel":[30,40]})');
     assert.deepEqual(data, { levels: [20, 30], position: 1000, time: "00:01" });

@@ -18,6 +18,7 @@ export class LatestOnlySender {
         this.mostInFlight = 0;
         this.timerSet = false;
         this.lastSent = -Infinity;
+        this.lastDue = -Infinity;
         this.sent = 0;
     }
 
@@ -30,7 +31,15 @@ export class LatestOnlySender {
     pump() {
         if (!this.hasWaiting || this.inFlight >= this.maxInFlight || this.timerSet)
             return;
-        const wait = this.lastSent + this.intervalMs - this.now();
+        // Frames keep a steady cadence: each is due one interval after the last one was due, not after it went,
+        // so timers that fire a little late do not pull the rate under 60. Behind by more than a frame (idle,
+        // a stall), a new cadence starts instead of a burst, and two frames are never closer than half an interval.
+        const now = this.now();
+        let due = this.lastDue + this.intervalMs;
+        if (now - due > this.intervalMs)
+            due = now;
+        due = Math.max(due, this.lastSent + this.intervalMs / 2);
+        const wait = due - now;
         if (wait > 0) {
             this.timerSet = true;
             this.setTimer(() => {
@@ -44,7 +53,8 @@ export class LatestOnlySender {
         this.waiting = undefined;
         ++this.inFlight;
         this.mostInFlight = Math.max(this.mostInFlight, this.inFlight);
-        this.lastSent = this.now();
+        this.lastSent = now;
+        this.lastDue = due;
         ++this.sent;
         const done = () => {
             --this.inFlight;
