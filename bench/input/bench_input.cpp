@@ -114,11 +114,15 @@ QString busyMap()
 void BareReadWrite(benchmark::State& state)
 {
     MemoryFilter filter(unmappedStrokes());
+    // Through the interface, as the host's loop reads and writes its backend: otherwise the compiler inlines this
+    // loop's calls, and the baseline would leave out a cost every real loop pays.
+    InputFilter* device = &filter;
+    benchmark::DoNotOptimize(device);
     for (auto _ : state) {
         filter.rewind();
         InputStroke stroke;
-        while (filter.receive(&stroke))
-            filter.send(stroke);
+        while (device->receive(&stroke))
+            device->send(stroke);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * StrokeCount);
 }
