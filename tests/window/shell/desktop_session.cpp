@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QTest>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -23,6 +24,28 @@ bool DesktopSession::rootWindowHas(const char* property)
         XFree(data);
     XCloseDisplay(display);
     return found;
+}
+
+long DesktopSession::workAreaTop()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long top = -1;
+    // _NET_WORKAREA: x, y, width, height of each desktop, as 32-bit items (longs to Xlib).
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), 0, 4,
+            False, XA_CARDINAL, &type, &format, &items, &after, &data)
+            == Success
+        && type == XA_CARDINAL && format == 32 && items >= 2)
+        top = reinterpret_cast<long*>(data)[1];
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return top;
 }
 
 bool DesktopSession::selectionOwned(const char* selection)

@@ -102,7 +102,8 @@ public:
             ::_exit(127);
         }
         m_children.push_back(pid);
-        for (int i = 0; i < 200; ++i) {
+        // Up to 30 s: helpers start slowly on a busy machine.
+        for (int i = 0; i < 600; ++i) {
             if (check())
                 return true;
             ::usleep(50 * 1000);
@@ -113,9 +114,10 @@ public:
 
     bool startWindowManager(QString* why)
     {
-        return startHelper(
+        m_windowManager = startHelper(
             { QStringLiteral("openbox"), QStringLiteral("--sm-disable") },
             [] { return rootWindowHas("_NET_SUPPORTING_WM_CHECK"); }, why);
+        return m_windowManager;
     }
 
     // A panel at the top edge, panelHeight pixels high, that reserves its strip and hosts tray icons.
@@ -127,14 +129,22 @@ public:
                 QStringLiteral("--SetPartialStrut"), QStringLiteral("true"), QStringLiteral("--expand"),
                 QStringLiteral("false"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
                 QStringLiteral("--width"), QStringLiteral("200") },
-            [] { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }, why);
+            // The tray host is there and the window manager has taken its strip out of the work area, so a client
+            // started now reads the final available area at once.
+            [this, panelHeight] {
+                return selectionOwned("_NET_SYSTEM_TRAY_S0") && (!m_windowManager || workAreaTop() == panelHeight);
+            },
+            why);
     }
 
     // Whether the root window carries property / someone owns selection (own X connection each).
     static bool rootWindowHas(const char* property);
     static bool selectionOwned(const char* selection);
+    // The top of the root window's work area (_NET_WORKAREA), -1 when none is set.
+    static long workAreaTop();
 
 private:
     std::vector<pid_t> m_children;
     int m_displayFd = -1;
+    bool m_windowManager = false; // a window manager runs, so panels' strips leave the work area
 };
