@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -145,7 +146,7 @@ private slots:
         m_physical->key(KeycodeLeftCtrl, true);
         m_physical->key(KeycodeRightCtrl, true);
         m_physical->key(KeycodeEscape, true);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_physical->keyboardGrabbed(), 10000);
+        QVERIFY(waitForKeyboardGrabbed(false));
         QVERIFY(m_console->state() == QProcess::Running);
         m_physical->key(KeycodeEscape, false);
         m_physical->key(KeycodeRightCtrl, false);
@@ -174,7 +175,22 @@ private:
         m_console->write("{\"FuncName\":\"GetVirtualDeviceStatus\"}\n");
         QVERIFY(support::waitForOutput(*m_console, m_output, "RefreshVirtualDrive success!"));
         QVERIFY(support::waitForOutput(*m_console, m_output, "\"request\":2,\"reply\":\"success\""));
-        QTRY_VERIFY_WITH_TIMEOUT(m_physical->keyboardGrabbed(), 10000);
+        QVERIFY(waitForKeyboardGrabbed(true));
+    }
+
+    // Probes only every quarter second: each probe holds the keyboard for a moment, and the filter's own
+    // grab retries, at a shorter period, could otherwise meet a probe at every attempt. The wait runs the
+    // event loop, so the console's output is read meanwhile and never blocks it.
+    bool waitForKeyboardGrabbed(bool grabbed)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_physical->keyboardGrabbed() != grabbed) {
+            if (timer.elapsed() > 20000)
+                return false;
+            QTest::qWait(250);
+        }
+        return true;
     }
 
     QTemporaryDir m_dir;
