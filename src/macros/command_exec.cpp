@@ -67,13 +67,7 @@ void commandExec::setTask(pvmulti_client client, const MacroActions& actions, in
         return;
     {
         QMutexLocker lock(&m_mutex);
-        m_client = client;
-        m_actions = actions;
-        m_playType = playType;
-        m_playCount = playCount;
-        m_playDelay = playDelay;
-        m_reserved = reserved;
-        m_phase = phase;
+        m_task = Task { client, actions, playType, playCount, playDelay, reserved, phase };
         m_taskPending = true;
     }
     if (!m_stopRequested)
@@ -118,7 +112,7 @@ void commandExec::onStopOutput(bool stop)
 pvmulti_client commandExec::client() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_client;
+    return m_task.client;
 }
 
 void commandExec::start()
@@ -137,16 +131,11 @@ void commandExec::start()
         m_stopRequested = false;
         m_taskPending = false;
         m_running = true;
-        m_runClient = m_client;
-        m_runActions = m_actions;
-        m_runType = m_playType;
-        m_runCount = m_playCount;
-        m_runDelay = m_playDelay;
-        m_runPhase = m_phase;
+        m_run = m_task;
         lock.unlock();
         runTask();
         m_stopRequested = true;
-        emit taskFinished(m_runClient);
+        emit taskFinished(m_run.client);
         lock.relock();
         m_running = false;
     }
@@ -154,18 +143,18 @@ void commandExec::start()
 
 void commandExec::runTask()
 {
-    if (m_runActions.isEmpty())
+    if (m_run.actions.isEmpty())
         return;
-    switch (m_runType) {
+    switch (m_run.playType) {
     case 1:
-        if (m_runPhase == 1) {
-            if (isClickKind(m_runActions))
+        if (m_run.phase == 1) {
+            if (isClickKind(m_run.actions))
                 executeCommand();
             return;
         }
         Q_FALLTHROUGH();
     case 2:
-        for (int run = 0; run < m_runCount; ++run) {
+        for (int run = 0; run < m_run.playCount; ++run) {
             if (m_stopRequested) {
                 stopOutputNow();
                 return;
@@ -190,7 +179,7 @@ void commandExec::runTask()
 
 void commandExec::executeCommand()
 {
-    for (const MacroAction& action : qAsConst(m_runActions)) {
+    for (const MacroAction& action : qAsConst(m_run.actions)) {
         if (m_stopRequested) {
             stopOutputNow();
             return;
@@ -208,7 +197,7 @@ bool commandExec::sleepMs(double ms)
 
 bool commandExec::pauseAfterRun(double runStart)
 {
-    const double afterDelay = m_clock->nowMs() + qMax(0, m_runDelay);
+    const double afterDelay = m_clock->nowMs() + qMax(0, m_run.playDelay);
     const double deadline = qMax(afterDelay, runStart + MinimumRunPeriodMs);
     if (m_stopRequested)
         return false;
@@ -224,7 +213,7 @@ void commandExec::executeAction(const QString& kind, const QString& value)
     if (!m_customEnabled)
         return;
 
-    pvmulti_client out = m_runClient;
+    pvmulti_client out = m_run.client;
     const auto sendKeyboard = [out](quint8 modifiers, uint key) {
         if (out)
             out->sendKeyboard(modifiers, key ? QVector<quint8> { quint8(key) } : QVector<quint8>());
@@ -274,14 +263,14 @@ void commandExec::executeAction(const QString& kind, const QString& value)
 
 void commandExec::keyCombination(const QString& value)
 {
-    pvmulti_client out = m_runClient;
+    pvmulti_client out = m_run.client;
     if (!out)
         return;
     const auto keys = [](uint key) { return key ? QVector<quint8> { quint8(key) } : QVector<quint8>(); };
     const QStringList parts = value.split(QLatin1Char(','));
     if (parts.size() >= 2) {
         // A combination is played whole at the press; its release has nothing left to release.
-        if (m_runType == 1 && m_runPhase == 1)
+        if (m_run.playType == 1 && m_run.phase == 1)
             return;
         const quint8 modifiers = modifierBit(hexValue(parts.at(0)));
         const uint key = hexValue(parts.at(1));
@@ -293,9 +282,9 @@ void commandExec::keyCombination(const QString& value)
         return;
     }
     const uint key = hexValue(value);
-    if (m_runType == 1) {
-        out->sendKeyboard(0, m_runPhase == 0 ? keys(key) : QVector<quint8>());
-    } else if (m_runType == 2 || m_runType == 4) {
+    if (m_run.playType == 1) {
+        out->sendKeyboard(0, m_run.phase == 0 ? keys(key) : QVector<quint8>());
+    } else if (m_run.playType == 2 || m_run.playType == 4) {
         out->sendKeyboard(0, keys(key));
         sleepMs(jitterDelay(50, m_clock->timeOfDayMs()));
         out->sendKeyboard(0, {});
@@ -304,13 +293,13 @@ void commandExec::keyCombination(const QString& value)
 
 void commandExec::mouseClick(const QString& value)
 {
-    pvmulti_client out = m_runClient;
+    pvmulti_client out = m_run.client;
     if (!out)
         return;
     const quint8 buttons = quint8(hexValue(value) & 0xFF);
-    if (m_runType == 1) {
-        out->sendMouse(m_runPhase == 0 ? buttons : 0, 0, 0, 0);
-    } else if (m_runType == 2 || m_runType == 4) {
+    if (m_run.playType == 1) {
+        out->sendMouse(m_run.phase == 0 ? buttons : 0, 0, 0, 0);
+    } else if (m_run.playType == 2 || m_run.playType == 4) {
         out->sendMouse(buttons, 0, 0, 0);
         sleepMs(50);
         out->sendMouse(0, 0, 0, 0);

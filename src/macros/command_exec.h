@@ -64,24 +64,23 @@ private:
 
     mutable QMutex m_mutex;
     QWaitCondition m_taskArrived;
+    // One task as setTask() gave it.
+    struct Task {
+        pvmulti_client client = nullptr;
+        MacroActions actions;
+        int playType = 0;
+        int playCount = 0;
+        int playDelay = 0;
+        int reserved = 0;
+        int phase = 0;
+    };
     // The task, written under m_mutex and copied by the loop.
-    pvmulti_client m_client = nullptr;
-    MacroActions m_actions;
-    int m_playType = 0;
-    int m_playCount = 0;
-    int m_playDelay = 0;
-    int m_reserved = 0;
-    int m_phase = 0;
+    Task m_task;
     bool m_taskPending = false;
     bool m_quit = false;
 
     // The copy the running task works on (executor thread only).
-    pvmulti_client m_runClient = nullptr;
-    MacroActions m_runActions;
-    int m_runType = 0;
-    int m_runCount = 0;
-    int m_runDelay = 0;
-    int m_runPhase = 0;
+    Task m_run;
 
     std::atomic<bool> m_stopRequested { true };
     std::atomic<bool> m_customEnabled { true };
