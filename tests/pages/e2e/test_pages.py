@@ -103,7 +103,8 @@ class Client:
     def open(self, relative, ready="document.body.dataset.ready === 'true'"):
         """Navigates to a page and waits until it shows its content; returns the milliseconds that took."""
         self.page.navigate(PAGE + relative)
-        self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'" % json.dumps(relative))
+        self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'"
+                       % json.dumps(relative.split("../")[-1]))
         self.page.wait(ready)
         shown = float(self.page.eval("document.body.dataset.readyAt || performance.now()"))
         MEASURES.setdefault("%s shown after navigation (ms)" % relative.split("?")[0].split("#")[0], []).append(shown)
@@ -243,6 +244,44 @@ class PagesTest(unittest.TestCase):
                               ".filter(function (e) { return !(e.getAttribute('aria-label') || e.textContent.trim()"
                               " || e.labels && e.labels.length || e.getAttribute('title')); })"
                               ".map(function (e) { return e.outerHTML.slice(0, 80); })")
+
+    # What is wrong with the page's layout once its content is scrolled to the end: only the content panel may
+    # scroll, the heading stays whole between the section links and the panel, the panel ends above the messages.
+    LAYOUT_PROBLEMS = """(function () {
+        var problems = [], body = document.querySelector('main > .scroll-body');
+        var page = document.scrollingElement, main = document.getElementById('main');
+        if (!body) return ['no scrolling content panel'];
+        if (page.scrollHeight > page.clientHeight + 1 || page.scrollWidth > page.clientWidth + 1) problems.push('the page scrolls');
+        if (main.scrollHeight > main.clientHeight + 1) problems.push('the page body overflows');
+        body.scrollTop = body.scrollHeight;
+        var nav = (document.querySelector('nav.sections') || document.querySelector('.titlebar')).getBoundingClientRect();
+        var heading = document.getElementById('heading').getBoundingClientRect();
+        var panel = body.getBoundingClientRect(), footer = document.getElementById('messages').getBoundingClientRect();
+        if (heading.top < nav.bottom || heading.bottom > panel.top) problems.push('the heading is covered');
+        if (panel.bottom > footer.top + 1 || panel.bottom > innerHeight + 1) problems.push('the panel runs under the bottom');
+        if (body.scrollWidth > body.clientWidth + 1) problems.push('the content is wider than the window');
+        return problems;
+    })()"""
+
+    def test_only_the_content_scrolls_below_a_fixed_heading(self):
+        pages = ["client.html", "gamemode.html", "settings.html", "profiles.html?v=TSV-MOUSE-M100",
+                 "../black/client.html", "device.html?v=TSV-KEYBD-K200"]
+        for width, height in ((1160, 720), (900, 480)):
+            self.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=0,
+                           mobile=False)
+            for page in pages:
+                self.client.open(page)
+                for tab in ("buttons", "performance", "lighting", "macros", "firmware") if "device" in page else (None,):
+                    if tab:
+                        self.page.click("#tab-" + tab)
+                        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+                    self.page.eval("document.getElementById('messages').textContent = 'A message'")
+                    self.assertEqual(self.page.eval(self.LAYOUT_PROBLEMS), [],
+                                     "%s %s at %dx%d" % (page, tab or "", width, height))
+                if page == "settings.html":
+                    self.shoot("settings-scrolled-%dx%d" % (width, height))
+        self.page.call("Emulation.clearDeviceMetricsOverride")
+        self.assertClean()
 
     def test_every_page_and_tab_named_in_zh_and_fr(self):
         for code in ("zh", "fr"):
