@@ -107,8 +107,13 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
         profiles->baseline = baseline;
     }
     profiles->byName.insert(name, profile);
+    const bool becomesActive = profiles->active != name;
     profiles->active = name;
-    return m_book.save(identity, *profiles, error);
+    if (!m_book.save(identity, *profiles, error))
+        return false;
+    if (becomesActive)
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, name });
+    return true;
 }
 
 int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
@@ -151,15 +156,21 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
         failWith(error, QStringLiteral("the device store cannot be written"));
         return -1;
     }
+    bool becameActive = false;
     if (profiles->active != name) {
         profiles->active = name;
         QString why;
-        if (!m_book.save(identity, *profiles, &why))
+        becameActive = m_book.save(identity, *profiles, &why);
+        if (!becameActive)
             qWarning().noquote() << "profiles:" << why;
     }
     const int written = m_keeper.reapply(key, error);
     if (written > 0)
         emit hostEvent(QStringLiteral("DeviceReapplied"), QVariantList { key, written });
+    // After the writes, so that a page hearing it finds the device holding the profile (or, when a write
+    // failed, the profile still wanted: it is put back at the device's next arrival).
+    if (becameActive)
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, name });
     return written;
 }
 

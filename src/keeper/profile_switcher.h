@@ -44,6 +44,8 @@ public:
     void renameInRules(const QString& version, const QString& name, const QString& newName);
 
 signals:
+    // "DeviceReapplied" (key, stretches written) when activating wrote something; "ProfileActivated"
+    // (key, profile name) whenever a device's active profile changed, by saving, activating or a rule.
     void hostEvent(const QString& name, const QVariantList& args);
 
 private:

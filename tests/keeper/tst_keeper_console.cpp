@@ -184,6 +184,12 @@ private slots:
         for (const QJsonObject& event : run.eventsNamed("DeviceReapplied"))
             reapplied.append(event.value("args").toArray());
         QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 2 } }));
+        // Saving made "Game" the active profile, activating "Desk" (once: the repeat changed nothing).
+        QList<QJsonArray> activated;
+        for (const QJsonObject& event : run.eventsNamed("ProfileActivated"))
+            activated.append(event.value("args").toArray());
+        QCOMPARE(activated,
+            (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", "Game" }, QJsonArray { "TSV-MOUSE-M100", "Desk" } }));
     }
 
     void profileRulesThroughTheConsole()

@@ -93,7 +93,10 @@ private slots:
         set({ { 16, "\x01\x02" }, { 17, "\x07" } });
         QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Name", "Work" } }).second, QStringLiteral("SaveProfile success"));
         set({ { 16, "\x03\x04" } }, QByteArray(WantedState::LightingFrameSize, '\x05'));
+        QSignalSpy saved(m_commands.get(), &KeeperCommands::hostEvent);
         QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        // A saved profile is the active one.
+        QCOMPARE(static_cast<const QList<QVariantList>&>(saved), (QList<QVariantList> { { "ProfileActivated", QVariantList { m_key, "Game" } } }));
         QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Game\"},{\"active\":false,\"name\":\"Work\"}]"));
 
         // Only property 16 differs: one write, verified; the profile's lighting is sent.
@@ -104,12 +107,14 @@ private slots:
         QCOMPARE(labState().writeCount - before, 1);
         QCOMPARE(labState().properties.value(16), QByteArray("\x01\x02"));
         QCOMPARE(m_store->load(m_id)->properties.value(16), QByteArray("\x01\x02"));
-        QCOMPARE(events.size(), 1);
-        QCOMPARE(events.first().at(1).toList(), (QVariantList { m_key, 1 }));
-        // Again: nothing differs, nothing is written.
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0), (QVariantList { "DeviceReapplied", QVariantList { m_key, 1 } }));
+        QCOMPARE(events.at(1), (QVariantList { "ProfileActivated", QVariantList { m_key, "Work" } }));
+        // Again: nothing differs, nothing is written, the active profile stays.
         QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Work" } }).second,
             QStringLiteral("ActivateProfile success: 0 stretches written"));
         QCOMPARE(labState().writeCount - before, 1);
+        QCOMPARE(events.size(), 2);
         QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
             QStringLiteral("ActivateProfile success: 1 stretches written"));
         QCOMPARE(labState().lastFrame, QByteArray(WantedState::LightingFrameSize, '\x05'));
@@ -403,15 +408,27 @@ private slots:
         window.activate(QStringLiteral("terminal"));
         window.start();
         const qint64 before = labState().writeCount;
+        QSignalSpy events(m_commands.get(), &KeeperCommands::hostEvent);
         m_commands->setActiveWindow(&window);
         const QByteArray desk("\x01\x02"), game("\x05\x06");
+        QStringList activated; // what "ProfileActivated" told the pages, in order
         for (int i = 0; i < programs.size(); ++i) {
             window.activate(programs.at(i));
             QVERIFY2(list().contains("{\"active\":true,\"name\":\"" + active.at(i) + "\"}"), qPrintable(programs.at(i)));
             QCOMPARE(labState().properties.value(16), active.at(i) == "Desk" ? desk : game);
+            if (active.at(i) != (i ? active.at(i - 1) : QStringLiteral("Desk")))
+                activated.append(active.at(i));
         }
         // Only switches write, one differing stretch each.
         QCOMPARE(labState().writeCount - before, writes);
+        QStringList told;
+        for (const QList<QVariant>& event : events) {
+            if (event.at(0) == "ProfileActivated") {
+                QCOMPARE(event.at(1).toList().at(0).toString(), m_key);
+                told.append(event.at(1).toList().at(1).toString());
+            }
+        }
+        QCOMPARE(told, activated);
     }
 };
 

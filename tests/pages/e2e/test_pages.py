@@ -521,9 +521,12 @@ class PagesTest(unittest.TestCase):
         for name in ("Game", "Office"):
             self.fill("#profile-name", name)
             self.page.click("#profile-save")
-            self.page.wait("document.querySelector('[data-profile=%s] .active')" % name, what="the saved profile " + name)
+            self.page.wait("document.querySelector('[data-profile=%s] .active') && !document.body.dataset.busy" % name,
+                           what="the saved profile " + name)
         self.page.click("[data-profile=Game] .activate")
-        self.page.wait("document.querySelector('[data-profile=Game] .active')", what="the activation")
+        # The mark moves at once ("ProfileActivated"); the lists load again after the answer.
+        self.page.wait("document.querySelector('[data-profile=Game] .active') && !document.body.dataset.busy",
+                       what="the activation")
         # The default rule and one program.
         self.choose("#rule-profile-0", "Office")
         self.page.click("#rules-add")
@@ -531,6 +534,10 @@ class PagesTest(unittest.TestCase):
         self.choose("#rule-profile-1", "Game")
         self.page.click("#rules-save")
         self.page.wait("document.getElementById('rules-result').textContent.indexOf('saved') >= 0", what="the rules")
+        # The program in front here is not firefox-esr: the default rule switches to Office, writing nothing (both
+        # profiles hold the same settings), and "ProfileActivated" moves the mark.
+        self.page.wait("document.querySelector('[data-profile=Office] .active')"
+                       " && !document.querySelector('[data-profile=Game] .active')", what="the default rule's switch")
         self.assertEqual(self.page.eval("document.getElementById('rule-program-1').value"), "firefox-esr")
         self.assertEqual(self.page.eval("document.getElementById('rule-profile-0').value"), "Office")
         # Export, change the device's memory behind the client's back, and see the import's differences first.
