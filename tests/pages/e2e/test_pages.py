@@ -293,6 +293,12 @@ class PagesTest(unittest.TestCase):
                         self.page.click("#tab-" + tab)
                         self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        if tab == "buttons" and code == "fr":
+                            # The functions show in our words, not as the client's upper-case names.
+                            raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"
+                                                 " #function-picker optgroup')).map(function (o) { return o.label; })"
+                                                 ".filter(function (l) { return !/\\p{Ll}/u.test(l); })")
+                            self.assertEqual(raw, [])
                         self.shoot("keyboard-%s-%s" % (tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
@@ -327,7 +333,7 @@ class PagesTest(unittest.TestCase):
         # Assign DPI+ to the middle button: the device holds the button record.
         self.page.click("#tab-buttons")
         self.page.click("path[data-index='13']")
-        self.choose("#function-picker", json.dumps({"name": "DPI+", "command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
         self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
         latencies = []
         for _ in range(20):
