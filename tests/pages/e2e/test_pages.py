@@ -438,7 +438,12 @@ class PagesTest(unittest.TestCase):
         self.fill("#firmware-path", image)
         self.page.click("#firmware-update")
         self.page.click("#dialog-yes")
-        self.page.wait("document.getElementById('firmware-progress').value >= 100", timeout=120, what="the update")
+        self.page.wait("document.getElementById('firmware-progress').getAttribute('aria-valuenow') === '100'", timeout=120,
+                       what="the update")
+        self.assertEqual(self.page.eval("document.querySelector('#firmware-progress + .progress-text').textContent"), "100%")
+        # The page then shows the version the device reports now.
+        self.page.wait("document.getElementById('firmware-current').textContent === '11'", what="the new version")
+        self.assertIn("Firmware 11", self.page.eval("document.getElementById('summary').textContent"))
         self.shoot("firmware-done")
         self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
         self.assertClean()

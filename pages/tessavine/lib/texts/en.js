@@ -99,6 +99,8 @@ export default {
     "fw.done": "The firmware was updated.",
     "fw.failed": "The firmware update failed; the device may stay in its boot loader. Try again.",
     "fw.upToDate": "The firmware is up to date.",
+    "fw.image": "Firmware image",
+    "fw.noImage": "Choose the firmware image first.",
     "confirm.yes": "Yes",
     "confirm.no": "Cancel",
     "settings.language": "Language",

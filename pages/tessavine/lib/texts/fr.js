@@ -99,6 +99,8 @@ export default {
     "fw.done": "Le micrologiciel a été mis à jour.",
     "fw.failed": "La mise à jour a échoué ; le périphérique peut rester en mode chargeur. Réessayez.",
     "fw.upToDate": "Le micrologiciel est à jour.",
+    "fw.image": "Image du micrologiciel",
+    "fw.noImage": "Choisissez d’abord l’image du micrologiciel.",
     "confirm.yes": "Oui",
     "confirm.no": "Annuler",
     "settings.language": "Langue",

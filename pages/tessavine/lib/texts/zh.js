@@ -99,6 +99,8 @@ export default {
     "fw.done": "固件已更新。",
     "fw.failed": "固件更新失败，设备可能停留在引导模式。请重试。",
     "fw.upToDate": "固件已是最新版本。",
+    "fw.image": "固件文件",
+    "fw.noImage": "请先选择固件文件。",
     "confirm.yes": "确定",
     "confirm.no": "取消",
     "settings.language": "语言",
