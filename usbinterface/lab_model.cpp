@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DefaultMemorySize = 16384;
@@ -285,6 +287,13 @@ std::optional<QByteArray> parseHexBytes(const QString& text)
     return out;
 }
 
+bool isProgramFileName(const QString& text)
+{
+    if (text.toUtf8().size() > 255 || text.contains(QLatin1Char('/')))
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 std::optional<Lab> parseLab(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError;
@@ -301,8 +310,13 @@ std::optional<Lab> parseLab(const QByteArray& json, QString* error)
     } else if (doc.object().contains(QLatin1String("realDevices"))
         && !doc.object().value(QLatin1String("realDevices")).isBool()) {
         p.fail(QStringLiteral("realDevices"), QStringLiteral("not true or false"));
+    } else if (doc.object().contains(QLatin1String("activeProgram"))
+        && !(doc.object().value(QLatin1String("activeProgram")).isString()
+            && isProgramFileName(doc.object().value(QLatin1String("activeProgram")).toString()))) {
+        p.fail(QStringLiteral("activeProgram"), QStringLiteral("not a program's file name"));
     } else {
         lab.realDevices = doc.object().value(QLatin1String("realDevices")).toBool();
+        lab.activeProgram = doc.object().value(QLatin1String("activeProgram")).toString();
         const QJsonArray devices = doc.object().value(QLatin1String("devices")).toArray();
         for (int i = 0; i < devices.size(); ++i) {
             LabDevice d;

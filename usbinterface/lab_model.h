@@ -39,6 +39,9 @@ struct Lab {
     QVector<LabDevice> devices;
     // Also list the attached devices of vendor 0x258A (through hidapi).
     bool realDevices = false;
+    // The program whose window is in front, for a client without a desktop (the console): an
+    // executable's file name, empty for no window. The device library itself never reads it.
+    QString activeProgram;
 
     const LabDevice* find(const QString& id) const;
 };
@@ -48,6 +51,9 @@ struct Lab {
 std::optional<Lab> parseLab(const QByteArray& json, QString* error);
 
 QString labKindName(LabKind kind);
+
+// Whether text can be "activeProgram": at most 255 bytes, no "/" and no control characters.
+bool isProgramFileName(const QString& text);
 
 // Strict hexadecimal byte list "0A,FF,7" (lab files only; the client's reading is lenient).
 std::optional<QByteArray> parseHexBytes(const QString& text);

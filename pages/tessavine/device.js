@@ -71,15 +71,19 @@ async function start() {
         document.body.dataset.ready = "true";
         return;
     }
-    summary.textContent = [version, device.Sn ? t("home.serial", { serial: device.Sn }) : "",
-        t("home.firmware", { version: device.LastVersionNum })].filter(Boolean).join(" · ");
+    let note = "";
+    const showDevice = (d) => {
+        summary.textContent = [version, d.Sn ? t("home.serial", { serial: d.Sn }) : "",
+            t("home.firmware", { version: d.LastVersionNum })].filter(Boolean).join(" · ") + note;
+    };
+    showDevice(device);
     const [confText, packetText] = await replies;
     const confDoc = parseXml(confText);
     const conf = confDoc ? readConf(confDoc) : null;
     // Mouse buttons carry the client's Chinese names; show them in the page's language.
     if (conf && !conf.keyboard)
         conf.buttons.forEach((b) => { b.label = nameOf("button.", b.name); });
-    const all = { ...ctx, device, version, model, conf, packet: readPacket(parseXml(packetText)) };
+    const all = { ...ctx, device, version, model, conf, packet: readPacket(parseXml(packetText)), showDevice };
     const list = [];
     if (all.conf) {
         list.push({ id: "buttons", mount: (panel) => mountButtons(panel, all) });
@@ -87,7 +91,8 @@ async function start() {
         list.push({ id: "lighting", mount: (panel) => mountLighting(panel, all) });
         list.push({ id: "macros", mount: (panel) => mountMacros(panel, all) });
     } else {
-        summary.textContent += " — " + t("device.noConf");
+        note = " — " + t("device.noConf");
+        showDevice(device);
     }
     list.push({ id: "firmware", mount: (panel) => mountFirmware(panel, all) });
     tabs(list);

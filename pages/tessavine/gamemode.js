@@ -42,7 +42,7 @@ function setAssignments(next) {
 function summary(a) {
     if (!a)
         return "";
-    const value = a.type === "Mouse" ? nameOf("click.", a.value) : a.value;
+    const value = a.type === "Mouse" ? nameOf("fn.", a.value) : a.value;
     return t("game.type." + a.type) + ": " + value;
 }
 
@@ -74,7 +74,7 @@ function renderEditor() {
     const a = vmap.normalise(assignments.get(key) || { type: "macro", value: "" });
     const type = select("game-type", vmap.TYPES.map((v) => [v, t("game.type." + v)]), a.type);
     const value = el("input", { type: "text", id: "game-value", value: a.type === "Mouse" ? "" : a.value, list: "game-programs" });
-    const click = select("game-click", vmap.CLICKS.map((c) => [c, nameOf("click.", c)]), vmap.CLICKS.includes(a.value) ? a.value : vmap.CLICKS[0]);
+    const click = select("game-click", vmap.CLICKS.map((c) => [c, nameOf("fn.", c)]), vmap.CLICKS.includes(a.value) ? a.value : vmap.CLICKS[0]);
     const saved = savedMacros();
     const macroPick = select("game-saved-macro", [["", t("game.savedMacro.none")], ...saved.map((m, i) => [String(i), m.name])], "");
     macroPick.addEventListener("change", () => { if (macroPick.value !== "") value.value = saved[Number(macroPick.value)].text; });

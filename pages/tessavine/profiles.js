@@ -55,15 +55,40 @@ function renderProfiles() {
     renderRules();
 }
 
+// The "active" marks of the rows as they are, leaving the rest alone (a rename being typed stays).
+function showActiveMarks() {
+    for (const row of list.querySelectorAll("li[data-profile]")) {
+        const name = row.querySelector(".name");
+        if (!name)
+            continue;
+        const active = profiles.some((p) => p.active && p.name === row.dataset.profile);
+        const mark = row.querySelector(".active");
+        if (active && !mark)
+            name.after(el("span", { class: "active", text: t("profiles.active") }));
+        else if (!active && mark)
+            mark.remove();
+    }
+}
+
+// While a profile command runs and the lists load again after it, the body says so (data-busy): rules
+// edited meanwhile would be replaced by the list loaded, and tests wait for the page to settle.
+let running = 0;
 async function act(funcName, members, doneKey, params) {
+    running++;
+    document.body.dataset.busy = "true";
     try {
         const answer = await request(funcName, { Version: version, ...members }, { timeoutMs: 15000 });
         messages.show(t(doneKey, { ...params, answer }));
     } catch (e) {
         // shown by the bridge, with the client's reason
     }
-    await loadProfiles();
-    await loadRules();
+    try {
+        await loadProfiles();
+        await loadRules();
+    } finally {
+        if (--running === 0)
+            delete document.body.dataset.busy;
+    }
 }
 
 function rename(row, oldName) {
@@ -235,9 +260,15 @@ async function start() {
 
 deviceSelect.addEventListener("change", chooseDevice);
 bridge.on("DevicesChanged", () => start());
-bridge.on("DeviceReapplied", (args) => {
-    if (args[0] === version)
-        loadProfiles();
+// A switch by the program in front (or another page) changed the device's active profile.
+bridge.on("ProfileActivated", (args) => {
+    if (args[0] !== version)
+        return;
+    const marked = model.markActive(profiles, args[1]);
+    if (!marked)
+        return loadProfiles();
+    profiles = marked;
+    showActiveMarks();
 });
 displayNote();
 start();

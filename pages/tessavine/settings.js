@@ -5,7 +5,7 @@ import * as commands from "./lib/commands.js";
 import { language, LANGUAGES, setLanguage } from "./lib/i18n.js";
 import { confirmInPage, startPage } from "./lib/page.js";
 import { LICENCES, POINTER_SETTINGS, doubleClickMs, pointerRequest } from "./lib/settings.js";
-import { el, labelled, select } from "./tabs/ui.js";
+import { el, labelled, progressBar, select } from "./tabs/ui.js";
 
 const { bridge, messages, t } = startPage({ section: "settings" });
 const $ = (id) => document.getElementById(id);
@@ -95,7 +95,7 @@ for (const setting of POINTER_SETTINGS) {
 const updatePath = el("input", { type: "text", id: "update-path", placeholder: t("update.pathHint") });
 const updateBrowse = el("button", { type: "button", id: "update-browse", text: t("file.choose"), onclick: () =>
     bridge.request(commands.openFileDialog(), { timeoutMs: 600000 }).then((p) => { updatePath.value = p; }).catch(() => {}) });
-const updateProgress = el("progress", { id: "update-progress", max: 100, value: 0, "aria-label": t("update.title") });
+const updateProgress = progressBar("update-progress", t("update.title"));
 const updateStatus = el("p", { class: "result", id: "update-status", "aria-live": "polite" });
 let updating = null;
 function updateEnded(key, failed) {
@@ -115,7 +115,7 @@ const updateInstall = el("button", { type: "button", id: "update-install", class
         if (!(await confirmInPage(t("update.confirm"))))
             return;
         updateInstall.disabled = true;
-        updateProgress.value = 10;
+        updateProgress.set(10);
         updateStatus.textContent = t("update.unpacking");
         updateStatus.className = "result";
         // The command has no answer: the progress event or nothing. Nothing for a minute is said as such.
@@ -128,18 +128,18 @@ bridge.on("RefreshUpdateState", (args) => {
         return;
     const value = parseInt(args[0], 10);
     if (value < 0) {
-        updateProgress.value = 0;
+        updateProgress.hide();
         updateEnded("update.failed", true);
         messages.show(t("update.failed"), "error");
     } else {
-        updateProgress.value = Math.min(100, value);
+        updateProgress.set(value);
         updateStatus.textContent = t("update.restarting");
     }
 });
 const updateField = labelled(t("update.path"), updatePath);
 updateField.classList.add("wide");
 $("update-panel").append(el("p", { class: "summary", text: t("update.intro") }),
-    el("div", { class: "row bottom" }, updateField, updateBrowse), el("div", { class: "row" }, updateInstall, updateProgress),
+    el("div", { class: "row bottom" }, updateField, updateBrowse), el("div", { class: "row" }, updateInstall), updateProgress.node,
     updateStatus);
 
 // About: our version (kept equal to the build's by a test) and the licences.

@@ -169,6 +169,8 @@ int main(int argc, char** argv)
 
     int exitCode = 0;
     if (options.headless) {
+        // Profiles follow the program the lab says is in front ("tessavine-lab focus").
+        familyOptions.activeWindow = backends.startActiveWindow(nullptr);
         buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
@@ -206,7 +208,7 @@ int main(int argc, char** argv)
         webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
         webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
         windowServices.views = webViews.get();
-        // Profiles follow the application in front; the console has no desktop whose windows could be.
+        // Profiles follow the application in front.
         QString windowLimitation;
         familyOptions.activeWindow = backends.startActiveWindow(&windowLimitation);
         if (!windowLimitation.isEmpty())

@@ -12,6 +12,7 @@
 #include "platform/linux/ewmh_window_finder.h"
 #include "platform/linux/gsettings_pointer_settings.h"
 #include "platform/linux/kde_pointer_settings.h"
+#include "platform/linux/lab_file_active_window.h"
 #include "platform/linux/lab_file_device_notifier.h"
 #include "platform/linux/linux_system_probe.h"
 #include "platform/linux/log_notifier.h"
@@ -37,6 +38,7 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths
         QProcessEnvironment::systemEnvironment(), paths.deviceLibrary(), paths.defaultLab());
     m_deviceLibrary = choice.libraryPath;
     m_lab = choice.labPath;
+    m_headless = options.headless;
     // Our lab library reads the lab's path from the environment at its first call.
     exportLabPath(m_lab);
 
@@ -127,7 +129,11 @@ ActiveWindow* PlatformBackends::startActiveWindow(QString* limitation)
 {
     if (!m_activeWindowStarted) {
         m_activeWindowStarted = true;
-        auto window = std::make_unique<X11ActiveWindow>();
+        std::unique_ptr<ActiveWindow> window;
+        if (m_headless)
+            window = std::make_unique<LabFileActiveWindow>(m_lab);
+        else
+            window = std::make_unique<X11ActiveWindow>();
         m_activeWindowLimitation = window->limitation();
         if (window->start())
             m_activeWindow = std::move(window);

@@ -51,8 +51,9 @@ public:
     QList<DeviceNotifier*> startDeviceNotifiers();
     // Resume from suspend (logind on the system D-Bus); started on the first call, null where there is none.
     SleepMonitor* startSleepMonitor();
-    // The program of the active window (X11), for per-application profiles; started on the first call, null
-    // where it cannot start. limitation says why switching cannot follow every application here (empty when it can).
+    // The program of the active window, for per-application profiles: X11's, or in the console (which has no
+    // desktop) the lab file's "activeProgram". Started on the first call, null where it cannot start.
+    // limitation says why switching cannot follow every application here (empty when it can).
     ActiveWindow* startActiveWindow(QString* limitation);
     // Desktop notifications, else the tray's balloon, else the log; the console only logs.
     Notifier& notifier() { return *m_notifier; }
@@ -84,6 +85,7 @@ public:
 private:
     QString m_deviceLibrary;
     QString m_lab;
+    bool m_headless = false;
     bool m_notifiersStarted = false;
     std::unique_ptr<DeviceNotifier> m_udev;
     std::unique_ptr<DeviceNotifier> m_labWatcher;

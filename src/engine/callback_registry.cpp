@@ -18,6 +18,8 @@ const QStringList& CallbackRegistry::eventNames()
         QStringLiteral("RefreshUpdateState"),
         // Beyond the pages' own list: settings put back on a device that had lost them.
         QStringLiteral("DeviceReapplied"),
+        // ... and a device's active profile changed (saved, activated, or switched by the program in front).
+        QStringLiteral("ProfileActivated"),
     };
     return names;
 }

@@ -38,6 +38,17 @@ ProfileSwitcher::ProfileSwitcher(DeviceStore& store, Keeper& keeper, const QStri
     , m_keeper(keeper)
     , m_book(folder)
 {
+    m_thread.setObjectName(QStringLiteral("profile switches"));
+    m_threadContext.moveToThread(&m_thread);
+    m_thread.start();
+    // Switches skipped while the update ran, and a device that left the listing for its boot loader.
+    connect(&keeper, &Keeper::firmwareUpdateEnded, this, &ProfileSwitcher::followActiveProgram);
+}
+
+ProfileSwitcher::~ProfileSwitcher()
+{
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
@@ -107,13 +118,23 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
         profiles->baseline = baseline;
     }
     profiles->byName.insert(name, profile);
+    const bool becomesActive = profiles->active != name;
     profiles->active = name;
-    return m_book.save(identity, *profiles, error);
+    if (!m_book.save(identity, *profiles, error))
+        return false;
+    if (becomesActive)
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, name });
+    return true;
 }
 
 int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
 {
     QMutexLocker lock(&m_store.writeLock());
+    // Checked under the lock: an update that starts waits for the lock, so none starts from here on.
+    if (m_keeper.isFirmwareRunning()) {
+        failWith(error, QStringLiteral("a firmware update runs; try again when it has ended"));
+        return -1;
+    }
     auto profiles = m_book.load(identity, error);
     if (!profiles)
         return -1;
@@ -151,15 +172,21 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
         failWith(error, QStringLiteral("the device store cannot be written"));
         return -1;
     }
+    bool becameActive = false;
     if (profiles->active != name) {
         profiles->active = name;
         QString why;
-        if (!m_book.save(identity, *profiles, &why))
+        becameActive = m_book.save(identity, *profiles, &why);
+        if (!becameActive)
             qWarning().noquote() << "profiles:" << why;
     }
     const int written = m_keeper.reapply(key, error);
     if (written > 0)
         emit hostEvent(QStringLiteral("DeviceReapplied"), QVariantList { key, written });
+    // After the writes, so that a page hearing it finds the device holding the profile (or, when a write
+    // failed, the profile still wanted: it is put back at the device's next arrival).
+    if (becameActive)
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, name });
     return written;
 }
 
@@ -193,14 +220,47 @@ void ProfileSwitcher::setActiveWindow(ActiveWindow* window)
     m_activeWindow = window;
     if (!window)
         return;
-    connect(window, &ActiveWindow::activeProgramChanged, this, &ProfileSwitcher::applyRules);
+    connect(window, &ActiveWindow::activeProgramChanged, this, &ProfileSwitcher::follow);
     followActiveProgram();
 }
 
 void ProfileSwitcher::followActiveProgram()
 {
     if (m_activeWindow)
-        applyRules(m_activeWindow->activeProgram());
+        follow(m_activeWindow->activeProgram());
+}
+
+void ProfileSwitcher::follow(const QString& program)
+{
+    QMutexLocker lock(&m_followLock);
+    m_program = program;
+    if (m_waiting)
+        return; // the waiting switch takes the latest program
+    m_waiting = true;
+    if (!m_running)
+        QMetaObject::invokeMethod(&m_threadContext, [this] { runSwitches(); }, Qt::QueuedConnection);
+}
+
+bool ProfileSwitcher::isSwitching() const
+{
+    QMutexLocker lock(&m_followLock);
+    return m_waiting || m_running;
+}
+
+void ProfileSwitcher::runSwitches()
+{
+    QMutexLocker lock(&m_followLock);
+    while (m_waiting) {
+        const QString program = m_program;
+        m_waiting = false;
+        m_running = true;
+        lock.unlock();
+        // An update owns its device until it ends; its end follows the program in front again.
+        if (!m_keeper.isFirmwareRunning())
+            applyRules(program);
+        lock.relock();
+        m_running = false;
+    }
 }
 
 void ProfileSwitcher::applyRules(const QString& program)

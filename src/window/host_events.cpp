@@ -66,6 +66,10 @@ const EventRoute kRoutes[] = {
         [](HostEvents& e, const QVariantList& a) {
             e.PushDeviceReapplied(argumentAt(a, 0).toString(), argumentAt(a, 1).toInt());
         } },
+    { QLatin1String("ProfileActivated"),
+        [](HostEvents& e, const QVariantList& a) {
+            e.PushProfileActivated(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
+        } },
     { QLatin1String("OnRGBMusicData"),
         [](HostEvents& e, const QVariantList& a) {
             e.PushMusicData(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
@@ -159,6 +163,13 @@ void HostEvents::PushDeviceReapplied(const QString& version, int regions)
     message.setArgument(0, version);
     message.setArgument(1, regions);
     sendTo(m_client.mainBrowser(), message);
+}
+
+void HostEvents::PushProfileActivated(const QString& version, const QString& profile)
+{
+    if (onGuiThread([this, version, profile] { PushProfileActivated(version, profile); }))
+        return;
+    sendTo(m_client.mainBrowser(), message(QStringLiteral("ProfileActivated"), { version, profile }));
 }
 
 void HostEvents::PushSwitchVirtualDevice()

@@ -28,6 +28,8 @@ public:
     void PushSwitchVirtualDevice();
     // To the main browser: the device's "Version" and how many stretches were written to it again.
     void PushDeviceReapplied(const QString& version, int regions);
+    // To the main browser: the device's "Version" and the name of its profile that became the active one.
+    void PushProfileActivated(const QString& version, const QString& profile);
     void PushNavState(bool canGoBack, bool canGoForward);
     void PushCurrentProp(int propIndex, int proMode);
     // To the browser that owns the download.
@@ -39,7 +41,7 @@ public:
 
     // A command family's event by name: "OnBrowserMsg" and "OnRGBMusicData" take (text, pageUrl),
     // "OnDeviceData" (bytes), "DevicesChanged" (kind), "navStateChanged" and "currentPropChanged" their two
-    // values, "RefreshUpdateState" (text), "DeviceReapplied" (version, regions), "RefreshDownState" (total, received, path) to the main browser.
+    // values, "RefreshUpdateState" (text), "DeviceReapplied" (version, regions), "ProfileActivated" (version, profile), "RefreshDownState" (total, received, path) to the main browser.
     // False for a name the host does not send.
     bool send(const QString& name, const QVariantList& args);
 

@@ -28,9 +28,10 @@ class TestCallbackRegistry : public QObject {
 private slots:
     void eventNames()
     {
-        // The pages' eleven names, then the host's own "DeviceReapplied".
-        QCOMPARE(CallbackRegistry::eventNames().size(), 12);
-        QCOMPARE(CallbackRegistry::eventNames().last(), QStringLiteral("DeviceReapplied"));
+        // The pages' eleven names, then the host's own "DeviceReapplied" and "ProfileActivated".
+        QCOMPARE(CallbackRegistry::eventNames().size(), 13);
+        QCOMPARE(CallbackRegistry::eventNames().mid(11),
+            (QStringList { QStringLiteral("DeviceReapplied"), QStringLiteral("ProfileActivated") }));
         QVERIFY(CallbackRegistry::isEventName(QStringLiteral("OnBrowserMsg")));
         QVERIFY(!CallbackRegistry::isEventName(QStringLiteral("onBrowserMsg")));
     }

@@ -184,6 +184,12 @@ private slots:
         for (const QJsonObject& event : run.eventsNamed("DeviceReapplied"))
             reapplied.append(event.value("args").toArray());
         QCOMPARE(reapplied, (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", 2 } }));
+        // Saving made "Game" the active profile, activating "Desk" (once: the repeat changed nothing).
+        QList<QJsonArray> activated;
+        for (const QJsonObject& event : run.eventsNamed("ProfileActivated"))
+            activated.append(event.value("args").toArray());
+        QCOMPARE(activated,
+            (QList<QJsonArray> { QJsonArray { "TSV-MOUSE-M100", "Game" }, QJsonArray { "TSV-MOUSE-M100", "Desk" } }));
     }
 
     void profileRulesThroughTheConsole()
@@ -204,6 +210,76 @@ private slots:
         QCOMPARE(run.text(4), QStringLiteral("SetProfileRules failed: Rules[0].program: not a program's file name"));
         QCOMPARE(QJsonDocument::fromJson(run.text(5).toUtf8()).array(), rules);
         QVERIFY(QFile::exists(lab.path("devices/profiles/rules.json")));
+    }
+
+    // The console's active window is the lab's: "tessavine-lab focus" brings a program to the front and the
+    // rules switch the mouse, each switch told by "ProfileActivated" once the device holds the profile.
+    void profilesFollowTheProgramTheLabBringsToTheFront()
+    {
+        LabCopy lab;
+        const QString list = requestText({ { "FuncName", "GetDevicesList" } });
+        const auto save = [](const QString& name) {
+            return requestText({ { "FuncName", "SaveProfile" }, { "Version", "TSV-MOUSE-M100" }, { "Name", name } });
+        };
+        // Button assignments are answered later, from the encoder: each change gets its own console run.
+        lab.console({ list, customButton("16", "DPI+") });
+        QCOMPARE(lab.console({ list, save("Desk") }).text(2), QStringLiteral("SaveProfile success"));
+        const QString desk = shown(lab, "mouse", "property 16");
+        lab.console({ list, customButton("16", "DPI-") });
+        QCOMPARE(lab.console({ list, save("Game") }).text(2), QStringLiteral("SaveProfile success"));
+        const QString game = shown(lab, "mouse", "property 16");
+        QVERIFY(game != desk);
+        const auto focus = [&lab](const QString& program) {
+            const support::ToolRun run = support::runTool(support::binary("tessavine-lab"),
+                { "--lab", lab.lab(), "focus", program });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+        };
+        focus("editor");
+
+        const qint64 writesBefore = shown(lab, "mouse", "writes").toLongLong();
+        const auto console = support::startConsole(lab.consoleOptions());
+        QVERIFY(console);
+        const QJsonArray rules { QJsonObject { { "program", "supergame" }, { "Version", "TSV-MOUSE-M100" }, { "profile", "Game" } },
+            QJsonObject { { "program", "" }, { "Version", "TSV-MOUSE-M100" }, { "profile", "Desk" } } };
+        console->write((list + '\n' + requestText({ { "FuncName", "SetProfileRules" }, { "Rules", rules } }) + '\n').toUtf8());
+        QByteArray output;
+        // Each switch's event is awaited in what the console printed since the program changed.
+        const auto switchedTo = [&](const QString& profile) {
+            QByteArray since;
+            const bool seen = support::waitForOutput(*console, since,
+                "{\"event\":\"ProfileActivated\",\"args\":[\"TSV-MOUSE-M100\",\"" + profile.toUtf8() + "\"]}", 30000);
+            output += since;
+            return seen;
+        };
+        // The rules apply at once: the editor in front takes the default.
+        QVERIFY2(switchedTo("Desk"), output.constData());
+        QCOMPARE(shown(lab, "mouse", "property 16"), desk);
+        focus("supergame");
+        QVERIFY2(switchedTo("Game"), output.constData());
+        QCOMPARE(shown(lab, "mouse", "property 16"), game);
+        // No window in front takes the default too.
+        focus("");
+        QVERIFY2(switchedTo("Desk"), output.constData());
+        QCOMPARE(shown(lab, "mouse", "property 16"), desk);
+        focus("supergame");
+        QVERIFY2(switchedTo("Game"), output.constData());
+        console->closeWriteChannel();
+        QVERIFY(console->waitForFinished(60000));
+        output += console->readAllStandardOutput();
+
+        QList<QJsonArray> activated, reapplied;
+        for (const QByteArray& line : output.split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("event") == QLatin1String("ProfileActivated"))
+                activated.append(object.value("args").toArray());
+            if (object.value("event") == QLatin1String("DeviceReapplied"))
+                reapplied.append(object.value("args").toArray());
+        }
+        const QString mouse = QStringLiteral("TSV-MOUSE-M100");
+        QCOMPARE(activated,
+            (QList<QJsonArray> { { mouse, "Desk" }, { mouse, "Game" }, { mouse, "Desk" }, { mouse, "Game" } }));
+        QCOMPARE(reapplied, (QList<QJsonArray> { { mouse, 1 }, { mouse, 1 }, { mouse, 1 }, { mouse, 1 } }));
+        QCOMPARE(shown(lab, "mouse", "writes").toLongLong() - writesBefore, 4);
     }
 };
 

@@ -21,6 +21,7 @@ class TestProfiles : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DeviceStore> m_store;
     WriteCounters m_counters;
+    std::atomic<bool> m_firmware { false }; // a firmware update runs
     DeviceMap m_pageDevices;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_commands;
@@ -84,6 +85,8 @@ private slots:
         services.libraryPath = LabFixture::libraryPath();
         services.store = m_store.get();
         services.counters = &m_counters;
+        m_firmware = false;
+        services.firmwareRunning = [this] { return m_firmware.load(); };
         m_keeper = std::make_unique<Keeper>(services);
         m_commands = std::make_unique<KeeperCommands>(*m_store, m_pageDevices, *m_keeper, m_dir->filePath("backups"));
     }
@@ -93,7 +96,10 @@ private slots:
         set({ { 16, "\x01\x02" }, { 17, "\x07" } });
         QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Name", "Work" } }).second, QStringLiteral("SaveProfile success"));
         set({ { 16, "\x03\x04" } }, QByteArray(WantedState::LightingFrameSize, '\x05'));
+        QSignalSpy saved(m_commands.get(), &KeeperCommands::hostEvent);
         QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        // A saved profile is the active one.
+        QCOMPARE(static_cast<const QList<QVariantList>&>(saved), (QList<QVariantList> { { "ProfileActivated", QVariantList { m_key, "Game" } } }));
         QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Game\"},{\"active\":false,\"name\":\"Work\"}]"));
 
         // Only property 16 differs: one write, verified; the profile's lighting is sent.
@@ -104,12 +110,14 @@ private slots:
         QCOMPARE(labState().writeCount - before, 1);
         QCOMPARE(labState().properties.value(16), QByteArray("\x01\x02"));
         QCOMPARE(m_store->load(m_id)->properties.value(16), QByteArray("\x01\x02"));
-        QCOMPARE(events.size(), 1);
-        QCOMPARE(events.first().at(1).toList(), (QVariantList { m_key, 1 }));
-        // Again: nothing differs, nothing is written.
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0), (QVariantList { "DeviceReapplied", QVariantList { m_key, 1 } }));
+        QCOMPARE(events.at(1), (QVariantList { "ProfileActivated", QVariantList { m_key, "Work" } }));
+        // Again: nothing differs, nothing is written, the active profile stays.
         QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Work" } }).second,
             QStringLiteral("ActivateProfile success: 0 stretches written"));
         QCOMPARE(labState().writeCount - before, 1);
+        QCOMPARE(events.size(), 2);
         QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
             QStringLiteral("ActivateProfile success: 1 stretches written"));
         QCOMPARE(labState().lastFrame, QByteArray(WantedState::LightingFrameSize, '\x05'));
@@ -403,15 +411,80 @@ private slots:
         window.activate(QStringLiteral("terminal"));
         window.start();
         const qint64 before = labState().writeCount;
+        QSignalSpy events(m_commands.get(), &KeeperCommands::hostEvent);
         m_commands->setActiveWindow(&window);
         const QByteArray desk("\x01\x02"), game("\x05\x06");
+        QStringList activated; // what "ProfileActivated" told the pages, in order
         for (int i = 0; i < programs.size(); ++i) {
             window.activate(programs.at(i));
+            // Switches run on their own thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
             QVERIFY2(list().contains("{\"active\":true,\"name\":\"" + active.at(i) + "\"}"), qPrintable(programs.at(i)));
             QCOMPARE(labState().properties.value(16), active.at(i) == "Desk" ? desk : game);
+            if (active.at(i) != (i ? active.at(i - 1) : QStringLiteral("Desk")))
+                activated.append(active.at(i));
         }
         // Only switches write, one differing stretch each.
         QCOMPARE(labState().writeCount - before, writes);
+        // The events come to this thread once the switches are done.
+        const auto told = [&events, this] {
+            QStringList names;
+            for (const QList<QVariant>& event : events) {
+                if (event.at(0) == "ProfileActivated" && event.at(1).toList().at(0).toString() == m_key)
+                    names.append(event.at(1).toList().at(1).toString());
+            }
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(told(), activated, 30000);
+    }
+
+    // A switch by the rules runs beside the GUI thread: it waits for a write that holds the store's lock
+    // (as a page's write does), and for the end of a firmware update, then lands.
+    void switchesWaitForOtherWritesAndFirmwareUpdates()
+    {
+        set({ { 16, "\x01\x02" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Desk" } }).first);
+        set({ { 16, "\x05\x06" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        const QJsonArray rules { QJsonObject { { "program", "supergame" }, { "Version", m_key }, { "profile", "Game" } },
+            QJsonObject { { "program", "" }, { "Version", m_key }, { "profile", "Desk" } } };
+        QVERIFY(call(&KeeperCommands::SetProfileRules, { { "Rules", rules } }).first);
+        FakeActiveWindow window;
+        window.activate(QStringLiteral("supergame"));
+        window.start();
+        m_commands->setActiveWindow(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        const qint64 before = labState().writeCount;
+
+        {
+            // This thread writes (the lock is recursive: a switch on this thread would go through at once).
+            QMutexLocker pageWrite(&m_store->writeLock());
+            window.activate(QStringLiteral("editor"));
+            QVERIFY(m_commands->isSwitching());
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            QCOMPARE(labState().writeCount, before);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QCOMPARE(labState().properties.value(16), QByteArray("\x01\x02"));
+        QCOMPARE(labState().writeCount - before, 1);
+
+        // Nothing is switched while an update runs; its end applies the rules for the program in front then.
+        m_firmware = true;
+        window.activate(QStringLiteral("supergame"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QCOMPARE(labState().writeCount - before, 1);
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Desk\"}"));
+        // A page's activation is refused meanwhile, with nothing recorded.
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile failed: a firmware update runs; try again when it has ended"));
+        QCOMPARE(m_store->load(m_id)->properties.value(16), QByteArray("\x01\x02"));
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Desk\"}"));
+        m_firmware = false;
+        m_keeper->onFirmwareUpdateEnded();
+        QTRY_COMPARE_WITH_TIMEOUT(labState().properties.value(16), QByteArray("\x05\x06"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Game\"}"));
     }
 };
 

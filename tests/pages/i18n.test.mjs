@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { commandPacket, keys, languageFor, LANGUAGES, setLanguage, t } from "../../pages/tessavine/lib/i18n.js";
+import { commandPacket, keys, languageFor, LANGUAGES, percent, setLanguage, t } from "../../pages/tessavine/lib/i18n.js";
 
 test("every language has every text", () => {
     const english = keys("en").sort();
@@ -30,4 +30,11 @@ test("locales choose a language and its command packet", () => {
     assert.equal(commandPacket("en"), "DefaultEn");
     assert.equal(commandPacket("fr"), "DefaultFr");
     assert.equal(setLanguage("xx"), false);
+});
+
+test("percentages are whole, kept within 0 to 100 and written as each language does", () => {
+    assert.equal(percent(41.6, "en"), "42%");
+    assert.equal(percent(150, "zh"), "100%");
+    assert.equal(percent(-3, "en"), "0%");
+    assert.match(percent(7, "fr"), /^7\s%$/u);
 });

@@ -40,3 +40,11 @@ test("profile names, one device's rules and the dry run's changes", async () => 
     assert.equal(model.backupName("TSV-MOUSE-M100", new Date("2026-12-13T10:00:00Z")), "M100-2026-12-13.backup");
     assert.equal(model.parseChanges('[{"region":"property","offset":"0d","old":"01","new":"02","what":"button 3"}]')[0].what, "button 3");
 });
+
+test("a profile activated elsewhere moves the active mark", async () => {
+    const model = await import("../../pages/tessavine/lib/profiles.js");
+    const listed = [{ name: "A", active: true }, { name: "B", active: false }];
+    assert.deepEqual(model.markActive(listed, "B"), [{ name: "A", active: false }, { name: "B", active: true }]);
+    assert.deepEqual(listed[0], { name: "A", active: true }, "the list shown is not changed in place");
+    assert.equal(model.markActive(listed, "C"), null, "a profile the page never listed: list again");
+});

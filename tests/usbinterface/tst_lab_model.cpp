@@ -85,6 +85,12 @@ private slots:
         QTest::newRow("array") << QByteArray("[]") << "(file): not a JSON object";
         QTest::newRow("no devices") << QByteArray("{}") << "devices: missing";
         QTest::newRow("realDevices not bool") << QByteArray("{\"realDevices\":1,\"devices\":[]}") << "realDevices:";
+        QTest::newRow("activeProgram not text") << QByteArray("{\"activeProgram\":1,\"devices\":[]}")
+                                                << "activeProgram: not a program's file name";
+        QTest::newRow("activeProgram a path") << QByteArray("{\"activeProgram\":\"/usr/bin/x\",\"devices\":[]}")
+                                              << "activeProgram: not a program's file name";
+        QTest::newRow("activeProgram control") << QByteArray("{\"activeProgram\":\"a\\u0007\",\"devices\":[]}")
+                                               << "activeProgram: not a program's file name";
         QTest::newRow("device not object") << QByteArray("{\"devices\":[3]}") << "devices[0]: not an object";
         QTest::newRow("repeated id") << QJsonDocument(
             QJsonObject { { QStringLiteral("devices"), QJsonArray { saneDevice(), saneDevice() } } })

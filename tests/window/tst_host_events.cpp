@@ -64,6 +64,11 @@ private slots:
         QTest::newRow("currentPropChanged") << "currentPropChanged" << QVariantList { 3, 1 } << QJsonArray { 3, 1 };
         QTest::newRow("RefreshDownState") << "RefreshDownState" << QVariantList { 10, 5, QStringLiteral("/u/f") }
                                           << QJsonArray { 10, 5, QStringLiteral("/u/f") };
+        QTest::newRow("DeviceReapplied") << "DeviceReapplied" << QVariantList { QStringLiteral("TSV-M"), 3 }
+                                         << QJsonArray { QStringLiteral("TSV-M"), 3 };
+        QTest::newRow("ProfileActivated") << "ProfileActivated"
+                                          << QVariantList { QStringLiteral("TSV-M"), QStringLiteral("Game") }
+                                          << QJsonArray { QStringLiteral("TSV-M"), QStringLiteral("Game") };
         QTest::newRow("OnRGBMusicData") << "OnRGBMusicData"
                                         << QVariantList { QStringLiteral("V()"), QStringLiteral("http://app/main") }
                                         << QJsonArray { QStringLiteral("V()") };

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace {
 
 void hexDump(QTextStream& out, const QByteArray& bytes, quint32 base)
@@ -21,8 +23,9 @@ void hexDump(QTextStream& out, const QByteArray& bytes, quint32 base)
     }
 }
 
-// Sets "plugged" of one device, keeping the rest of the file as written.
-int setPlugged(const QString& labPath, const QString& id, bool plugged, QTextStream& err)
+// Changes the lab file's top-level object, keeping the rest of the file as written; the file is
+// replaced whole, so a client watching it never reads half of it. edit answers false (having said why).
+int editLabFile(const QString& labPath, QTextStream& err, const std::function<bool(QJsonObject&)>& edit)
 {
     QFile file(labPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -30,27 +33,54 @@ int setPlugged(const QString& labPath, const QString& id, bool plugged, QTextStr
         return 1;
     }
     QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray devices = root.value(QLatin1String("devices")).toArray();
-    bool found = false;
-    for (int i = 0; i < devices.size(); ++i) {
-        QJsonObject device = devices.at(i).toObject();
-        if (device.value(QLatin1String("id")).toString() == id) {
-            device.insert(QStringLiteral("plugged"), plugged);
-            devices.replace(i, device);
-            found = true;
-        }
-    }
-    if (!found) {
-        err << "tessavine-lab: no device " << id << " in the lab\n";
+    if (!edit(root))
         return 1;
-    }
-    root.insert(QStringLiteral("devices"), devices);
     QSaveFile out(labPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0 || !out.commit()) {
         err << "tessavine-lab: cannot write " << labPath << '\n';
         return 1;
     }
     return 0;
+}
+
+// Sets "plugged" of one device.
+int setPlugged(const QString& labPath, const QString& id, bool plugged, QTextStream& err)
+{
+    return editLabFile(labPath, err, [&](QJsonObject& root) {
+        QJsonArray devices = root.value(QLatin1String("devices")).toArray();
+        bool found = false;
+        for (int i = 0; i < devices.size(); ++i) {
+            QJsonObject device = devices.at(i).toObject();
+            if (device.value(QLatin1String("id")).toString() == id) {
+                device.insert(QStringLiteral("plugged"), plugged);
+                devices.replace(i, device);
+                found = true;
+            }
+        }
+        if (!found) {
+            err << "tessavine-lab: no device " << id << " in the lab\n";
+            return false;
+        }
+        root.insert(QStringLiteral("devices"), devices);
+        return true;
+    });
+}
+
+// Brings a window of program to the front, as the console sees it ("" for no window).
+int setActiveProgram(const QString& labPath, const QStringList& command, QTextStream& err)
+{
+    const QString program = command.value(1);
+    if (command.size() != 2 || !isProgramFileName(program)) {
+        err << "tessavine-lab: focus needs PROGRAM, an executable's file name (no \"/\"), or \"\" for no window\n";
+        return 1;
+    }
+    return editLabFile(labPath, err, [&](QJsonObject& root) {
+        if (program.isEmpty())
+            root.remove(QStringLiteral("activeProgram"));
+        else
+            root.insert(QStringLiteral("activeProgram"), program);
+        return true;
+    });
 }
 
 } // namespace
@@ -67,6 +97,8 @@ int runLabCommand(const QString& labPath, const QStringList& command, QTextStrea
         out << "lab " << labPath << ": " << store.lab().devices.size() << " devices\n";
         return 0;
     }
+    if (verb == QLatin1String("focus"))
+        return setActiveProgram(labPath, command, err);
     if (verb == QLatin1String("list")) {
         for (const LabDevice& d : store.lab().devices) {
             const DeviceState s = store.state().devices.value(d.id);

@@ -16,6 +16,7 @@ const char* const Usage = "usage: tessavine-lab [--lab FILE] COMMAND\n"
                           "  show ID                   state: version, properties, resets, writes, update log\n"
                           "  wipe ID                   memory, properties, serial back to the lab's first state\n"
                           "  corrupt-next-write ID     the next memory or property write lands with one byte flipped\n"
+                          "  focus PROGRAM             the console's active window is now PROGRAM's (\"\" for none)\n"
                           "  check                     validate the lab file\n"
                           "The lab is --lab FILE, else $TESSAVINE_LAB, else the client's default lab: lab/default-lab.json\n"
                           "beside the program, or the installed client's copy of it in its state folder.\n";

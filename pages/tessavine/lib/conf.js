@@ -57,12 +57,13 @@ export function readConf(doc) {
     };
 }
 
-// The command packet's functions: [{ group, items: [{ name, command, type }] }]; the type is the
+// The command packet's functions: [{ index, group, items: [{ name, command, type }] }]; the type is the
 // button assignment's TaskType ("HOTKEY" for key combinations, "MOUSE" for device functions).
 export function readPacket(doc) {
     if (!doc)
         return [];
     return Array.from(doc.getElementsByTagName("Packet")).map((packet) => ({
+        index: packet.getAttribute("Index") || "",
         group: packet.getAttribute("Name") || "",
         items: Array.from(packet.getElementsByTagName("Item")).map((item) => ({
             name: item.getAttribute("Name") || "",

@@ -67,6 +67,12 @@ export function t(key, params = {}, code = language()) {
     return text.replace(/\{(\w+)\}/g, (whole, name) => (name in params ? String(params[name]) : whole));
 }
 
+// A whole percentage as the language writes it ("42%", "42 %").
+export function percent(value, code = language()) {
+    const whole = Math.max(0, Math.min(100, Math.round(Number(value) || 0)));
+    return new Intl.NumberFormat(code, { style: "percent", maximumFractionDigits: 0 }).format(whole / 100);
+}
+
 // The text for a name of the client's own (a button name "左键" under prefix "button."), or the name itself.
 export function nameOf(prefix, name, code = language()) {
     const key = prefix + name;

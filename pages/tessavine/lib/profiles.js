@@ -16,6 +16,14 @@ export function parseProfiles(text) {
     return parseArray(text).filter((p) => p && typeof p.name === "string").map((p) => ({ name: p.name, active: p.active === true }));
 }
 
+// The list once profile name became the device's active one ("ProfileActivated"): only it marked active.
+// null when the list does not hold that profile (saved from elsewhere): the page then lists them again.
+export function markActive(profiles, name) {
+    if (!profiles.some((p) => p.name === name))
+        return null;
+    return profiles.map((p) => ({ ...p, active: p.name === name }));
+}
+
 // "GetProfileRules": [{ program, Version, profile }]
 export function parseRules(text) {
     return parseArray(text).filter((r) => r && typeof r.Version === "string" && typeof r.profile === "string")

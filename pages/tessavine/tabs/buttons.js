@@ -3,6 +3,7 @@
 import * as commands from "../lib/commands.js";
 import { DEFAULT_FUNCTIONS } from "../lib/conf.js";
 import { svgElement } from "../lib/drawings.js";
+import { pickerGroups } from "../lib/functions.js";
 import { confirmInPage } from "../lib/page.js";
 import { el, labelled } from "./ui.js";
 import { savedMacros } from "./macros.js";
@@ -52,15 +53,15 @@ export function mountButtons(panel, ctx) {
     const hint = el("p", { class: "summary", text: t("buttons.pick") });
     const chosen = el("h2", { id: "button-chosen", text: "—" });
     const picker = el("select", { id: "function-picker" });
-    const groups = [...packet];
-    groups.push({ group: t("buttons.macro"), items: savedMacros(version).map((m) => ({ name: m.name, command: m.text, type: "MACRO" })) });
+    const groups = pickerGroups(packet);
+    groups.push({ group: t("buttons.macro"), items: savedMacros(version).map((m) => ({ label: m.name, command: m.text, type: "MACRO" })) });
     for (const group of groups) {
         const optgroup = el("optgroup", { label: group.group });
-        group.items.forEach((item) => optgroup.appendChild(el("option", { value: JSON.stringify(item), text: item.name })));
+        group.items.forEach((item) => optgroup.appendChild(el("option", { value: JSON.stringify({ command: item.command, type: item.type }),
+            text: item.label })));
         picker.appendChild(optgroup);
     }
-    picker.appendChild(el("option", { value: JSON.stringify({ name: t("buttons.disabled"), command: "", type: "DISABLED" }),
-        text: t("buttons.disabled") }));
+    picker.appendChild(el("option", { value: JSON.stringify({ command: "", type: "DISABLED" }), text: t("buttons.disabled") }));
     const combo = el("input", { type: "text", id: "key-combo", placeholder: t("buttons.keyHint") });
 
     const drawing = conf.keyboard ? null : mouseDrawing(conf.buttons, (b) => choose(b));
@@ -115,7 +116,7 @@ export function mountButtons(panel, ctx) {
         }
         const item = JSON.parse(picker.value || "null");
         if (item)
-            assign({ task: item.command, type: item.type, label: item.name });
+            assign({ task: item.command, type: item.type, label: picker.selectedOptions[0].textContent });
     } });
     const restoreButton = el("button", { type: "button", id: "restore-button", text: t("buttons.restoreButton"),
         onclick: () => current && assign(defaultOf(current)) });

@@ -1,44 +1,41 @@
 #include "lab_file_device_notifier.h"
 
+#include "platform/linux/replaced_file_watcher.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 LabFileDeviceNotifier::LabFileDeviceNotifier(const QString& labPath, QObject* parent)
     : DeviceNotifier(parent)
-    , m_labPath(QFileInfo(labPath).absoluteFilePath())
+    , m_watcher(new ReplacedFileWatcher(labPath, this))
 {
+    connect(m_watcher, &ReplacedFileWatcher::changed, this, &LabFileDeviceNotifier::check);
 }
 
 bool LabFileDeviceNotifier::start()
 {
-    if (m_watcher)
+    if (m_watcher->isWatching())
         return true;
-    if (!QFileInfo::exists(m_labPath))
-        return false;
     m_plugged = pluggedDevices();
-    m_watcher = new QFileSystemWatcher(this);
-    // The folder too: the lab tool replaces the file, which drops it from a file watch.
-    m_watcher->addPath(m_labPath);
-    m_watcher->addPath(QFileInfo(m_labPath).absolutePath());
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &LabFileDeviceNotifier::check);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &LabFileDeviceNotifier::check);
-    return true;
+    return m_watcher->start();
 }
 
 void LabFileDeviceNotifier::stop()
 {
-    delete m_watcher;
-    m_watcher = nullptr;
+    m_watcher->stop();
+}
+
+bool LabFileDeviceNotifier::isWatching() const
+{
+    return m_watcher->isWatching();
 }
 
 QSet<QString> LabFileDeviceNotifier::pluggedDevices() const
 {
     QSet<QString> plugged;
-    QFile file(m_labPath);
+    QFile file(m_watcher->path());
     if (!file.open(QIODevice::ReadOnly))
         return plugged;
     const QJsonArray devices
@@ -53,10 +50,6 @@ QSet<QString> LabFileDeviceNotifier::pluggedDevices() const
 
 void LabFileDeviceNotifier::check()
 {
-    if (!m_watcher)
-        return;
-    if (!m_watcher->files().contains(m_labPath) && QFileInfo::exists(m_labPath))
-        m_watcher->addPath(m_labPath);
     const QSet<QString> now = pluggedDevices();
     const QSet<QString> before = m_plugged;
     m_plugged = now;

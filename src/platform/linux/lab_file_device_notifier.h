@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-class QFileSystemWatcher;
+class ReplacedFileWatcher;
 
 // Plugging and unplugging in a device lab: watches the lab file and reports
 // each device whose "plugged" state changed (a device added plugged counts as an
@@ -17,13 +17,12 @@ public:
 
     bool start() override;
     void stop() override;
-    bool isWatching() const override { return m_watcher != nullptr; }
+    bool isWatching() const override;
 
 private:
     void check();
     QSet<QString> pluggedDevices() const;
 
-    QString m_labPath;
-    QFileSystemWatcher* m_watcher = nullptr;
+    ReplacedFileWatcher* m_watcher;
     QSet<QString> m_plugged;
 };

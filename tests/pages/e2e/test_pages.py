@@ -103,7 +103,8 @@ class Client:
     def open(self, relative, ready="document.body.dataset.ready === 'true'"):
         """Navigates to a page and waits until it shows its content; returns the milliseconds that took."""
         self.page.navigate(PAGE + relative)
-        self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'" % json.dumps(relative))
+        self.page.wait("location.href.indexOf(%s) >= 0 && document.readyState === 'complete'"
+                       % json.dumps(relative.split("../")[-1]))
         self.page.wait(ready)
         shown = float(self.page.eval("document.body.dataset.readyAt || performance.now()"))
         MEASURES.setdefault("%s shown after navigation (ms)" % relative.split("?")[0].split("#")[0], []).append(shown)
@@ -244,6 +245,44 @@ class PagesTest(unittest.TestCase):
                               " || e.labels && e.labels.length || e.getAttribute('title')); })"
                               ".map(function (e) { return e.outerHTML.slice(0, 80); })")
 
+    # What is wrong with the page's layout once its content is scrolled to the end: only the content panel may
+    # scroll, the heading stays whole between the section links and the panel, the panel ends above the messages.
+    LAYOUT_PROBLEMS = """(function () {
+        var problems = [], body = document.querySelector('main > .scroll-body');
+        var page = document.scrollingElement, main = document.getElementById('main');
+        if (!body) return ['no scrolling content panel'];
+        if (page.scrollHeight > page.clientHeight + 1 || page.scrollWidth > page.clientWidth + 1) problems.push('the page scrolls');
+        if (main.scrollHeight > main.clientHeight + 1) problems.push('the page body overflows');
+        body.scrollTop = body.scrollHeight;
+        var nav = (document.querySelector('nav.sections') || document.querySelector('.titlebar')).getBoundingClientRect();
+        var heading = document.getElementById('heading').getBoundingClientRect();
+        var panel = body.getBoundingClientRect(), footer = document.getElementById('messages').getBoundingClientRect();
+        if (heading.top < nav.bottom || heading.bottom > panel.top) problems.push('the heading is covered');
+        if (panel.bottom > footer.top + 1 || panel.bottom > innerHeight + 1) problems.push('the panel runs under the bottom');
+        if (body.scrollWidth > body.clientWidth + 1) problems.push('the content is wider than the window');
+        return problems;
+    })()"""
+
+    def test_only_the_content_scrolls_below_a_fixed_heading(self):
+        pages = ["client.html", "gamemode.html", "settings.html", "profiles.html?v=TSV-MOUSE-M100",
+                 "../black/client.html", "device.html?v=TSV-KEYBD-K200"]
+        for width, height in ((1160, 720), (900, 480)):
+            self.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=0,
+                           mobile=False)
+            for page in pages:
+                self.client.open(page)
+                for tab in ("buttons", "performance", "lighting", "macros", "firmware") if "device" in page else (None,):
+                    if tab:
+                        self.page.click("#tab-" + tab)
+                        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+                    self.page.eval("document.getElementById('messages').textContent = 'A message'")
+                    self.assertEqual(self.page.eval(self.LAYOUT_PROBLEMS), [],
+                                     "%s %s at %dx%d" % (page, tab or "", width, height))
+                if page == "settings.html":
+                    self.shoot("settings-scrolled-%dx%d" % (width, height))
+        self.page.call("Emulation.clearDeviceMetricsOverride")
+        self.assertClean()
+
     def test_every_page_and_tab_named_in_zh_and_fr(self):
         for code in ("zh", "fr"):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
@@ -254,6 +293,12 @@ class PagesTest(unittest.TestCase):
                         self.page.click("#tab-" + tab)
                         self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        if tab == "buttons" and code == "fr":
+                            # The functions show in our words, not as the client's upper-case names.
+                            raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"
+                                                 " #function-picker optgroup')).map(function (o) { return o.label; })"
+                                                 ".filter(function (l) { return !/\\p{Ll}/u.test(l); })")
+                            self.assertEqual(raw, [])
                         self.shoot("keyboard-%s-%s" % (tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
@@ -288,7 +333,7 @@ class PagesTest(unittest.TestCase):
         # Assign DPI+ to the middle button: the device holds the button record.
         self.page.click("#tab-buttons")
         self.page.click("path[data-index='13']")
-        self.choose("#function-picker", json.dumps({"name": "DPI+", "command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
         self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
         latencies = []
         for _ in range(20):
@@ -393,7 +438,12 @@ class PagesTest(unittest.TestCase):
         self.fill("#firmware-path", image)
         self.page.click("#firmware-update")
         self.page.click("#dialog-yes")
-        self.page.wait("document.getElementById('firmware-progress').value >= 100", timeout=120, what="the update")
+        self.page.wait("document.getElementById('firmware-progress').getAttribute('aria-valuenow') === '100'", timeout=120,
+                       what="the update")
+        self.assertEqual(self.page.eval("document.querySelector('#firmware-progress + .progress-text').textContent"), "100%")
+        # The page then shows the version the device reports now.
+        self.page.wait("document.getElementById('firmware-current').textContent === '11'", what="the new version")
+        self.assertIn("Firmware 11", self.page.eval("document.getElementById('summary').textContent"))
         self.shoot("firmware-done")
         self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
         self.assertClean()
@@ -476,9 +526,12 @@ class PagesTest(unittest.TestCase):
         for name in ("Game", "Office"):
             self.fill("#profile-name", name)
             self.page.click("#profile-save")
-            self.page.wait("document.querySelector('[data-profile=%s] .active')" % name, what="the saved profile " + name)
+            self.page.wait("document.querySelector('[data-profile=%s] .active') && !document.body.dataset.busy" % name,
+                           what="the saved profile " + name)
         self.page.click("[data-profile=Game] .activate")
-        self.page.wait("document.querySelector('[data-profile=Game] .active')", what="the activation")
+        # The mark moves at once ("ProfileActivated"); the lists load again after the answer.
+        self.page.wait("document.querySelector('[data-profile=Game] .active') && !document.body.dataset.busy",
+                       what="the activation")
         # The default rule and one program.
         self.choose("#rule-profile-0", "Office")
         self.page.click("#rules-add")
@@ -486,6 +539,10 @@ class PagesTest(unittest.TestCase):
         self.choose("#rule-profile-1", "Game")
         self.page.click("#rules-save")
         self.page.wait("document.getElementById('rules-result').textContent.indexOf('saved') >= 0", what="the rules")
+        # The program in front here is not firefox-esr: the default rule switches to Office, writing nothing (both
+        # profiles hold the same settings), and "ProfileActivated" moves the mark.
+        self.page.wait("document.querySelector('[data-profile=Office] .active')"
+                       " && !document.querySelector('[data-profile=Game] .active')", what="the default rule's switch")
         self.assertEqual(self.page.eval("document.getElementById('rule-program-1').value"), "firefox-esr")
         self.assertEqual(self.page.eval("document.getElementById('rule-profile-0').value"), "Office")
         # Export, change the device's memory behind the client's back, and see the import's differences first.
