@@ -11,6 +11,7 @@
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
 #include "keeper/profile_switcher.h"
+#include "platform/fake/fake_active_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -160,5 +161,34 @@ int main(int argc, char** argv)
         written, median(switches), *std::max_element(switches.begin(), switches.end()));
     std::printf("bare writes of the same: median %.2f ms; ratio profile switch / bare writes: %.2f\n", median(bare),
         median(switches) / median(bare));
+
+    // Switches by the rules as another program comes to the front: what the GUI thread spends on the change
+    // (the switch itself runs on the switcher's thread), against the time until the switch has landed.
+    QString error;
+    const QVector<ProfileBook::Rule> rules { { QStringLiteral("supergame"), g_key, QStringLiteral("Game") },
+        { QString(), g_key, QStringLiteral("Desk") } };
+    if (!switcher.book().setRules(rules, &error)) {
+        std::fprintf(stderr, "cannot set the rules: %s\n", qPrintable(error));
+        return 1;
+    }
+    FakeActiveWindow window;
+    window.start();
+    switcher.setActiveWindow(&window);
+    std::vector<double> onGui, landed;
+    for (int i = 0; i < 41; ++i) {
+        while (switcher.isSwitching())
+            QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        window.activate(i % 2 ? QStringLiteral("editor") : QStringLiteral("supergame"));
+        onGui.push_back(clock.nsecsElapsed() / 1e6);
+        while (switcher.isSwitching())
+            QCoreApplication::processEvents();
+        landed.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    switcher.setActiveWindow(nullptr);
+    std::printf("switch by the rules: GUI thread median %.3f ms (max %.3f ms), landed after median %.2f ms; ratio "
+                "GUI thread / whole switch: %.4f\n",
+        median(onGui), *std::max_element(onGui.begin(), onGui.end()), median(landed), median(onGui) / median(landed));
     return 0;
 }

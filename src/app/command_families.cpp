@@ -6,6 +6,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QMutexLocker>
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
@@ -51,6 +52,9 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     keeperServices.counters = &m_writeCounters;
     keeperServices.notifier = options.notifier;
     keeperServices.firmwareRunning = [devices] { return devices->updatingFirmware(); };
+    // Profile switches write from a thread of their own under the store's write lock: an update starts once the
+    // one running has stopped.
+    devices->setWaitForDeviceWrites([store = m_store.get()] { QMutexLocker lock(&store->writeLock()); });
     m_keeper = std::make_unique<Keeper>(keeperServices);
     QObject::connect(m_keeper.get(), &Keeper::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(devices, &DeviceCommands::firmwareUpdateEnded, m_keeper.get(), &Keeper::onFirmwareUpdateEnded);

@@ -97,7 +97,10 @@ public:
     DeviceCommands& devices() { return *m_devices; }
     const CodeTable& codeTable() const { return m_codeTable; }
     // Settings still to be recorded or re-applied.
-    bool keeperBusy() const { return m_verified->hasPendingLighting() || m_keeper->isBusy(); }
+    bool keeperBusy() const
+    {
+        return m_verified->hasPendingLighting() || m_keeper->isBusy() || m_keeperCommands->isSwitching();
+    }
     GameMode& gameMode() { return *m_gameMode; }
     // A track is playing: the music page turns its spectrum into lighting.
     bool musicPlaying() const { return m_player->isPlaying(); }

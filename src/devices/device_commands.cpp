@@ -94,5 +94,7 @@ void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
     m_firmwareThread = thread;
     // Set before the thread starts: an update that fails at once clears it again.
     m_updatingFirmware.store(true);
+    if (m_waitForDeviceWrites)
+        m_waitForDeviceWrites();
     thread->start(QThread::InheritPriority);
 }

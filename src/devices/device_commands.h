@@ -37,6 +37,9 @@ public:
     // a firmware update runs. The notifier is not owned.
     void addNotifier(DeviceNotifier* notifier);
     bool updatingFirmware() const { return m_updatingFirmware.load(); }
+    // Called on this thread once an update counts as running and before it starts: waits until device writes
+    // made elsewhere (which stop when they see the update running) have ended. May be empty.
+    void setWaitForDeviceWrites(std::function<void()> wait) { m_waitForDeviceWrites = std::move(wait); }
 
     void registerWith(CommandDispatcher& dispatcher);
 
@@ -61,4 +64,5 @@ private:
     DeviceOperations* m_resetOperations;
     std::atomic<bool> m_updatingFirmware { false };
     QPointer<QThread> m_firmwareThread;
+    std::function<void()> m_waitForDeviceWrites;
 };

@@ -46,6 +46,7 @@ void Keeper::reapplyAll()
 void Keeper::onFirmwareUpdateEnded()
 {
     scheduleScan(Scope::All);
+    emit firmwareUpdateEnded();
 }
 
 void Keeper::scheduleScan(Scope scope)
@@ -63,7 +64,7 @@ void Keeper::refreshPresent()
 
 void Keeper::scan()
 {
-    if (firmwareRunning()) {
+    if (isFirmwareRunning()) {
         // The update's end brings a full scan.
         m_scope = Scope::All;
         return;
@@ -124,7 +125,7 @@ int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches
 {
     int written = 0;
     for (const Stretch& stretch : stretches) {
-        if (firmwareRunning())
+        if (isFirmwareRunning())
             return failWith(problem, QStringLiteral("a firmware update started"));
         if (!writeStretch(m_writer, key, stretch))
             return failWith(problem,
@@ -204,7 +205,7 @@ int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* pro
     if (written < 0) {
         // A device that is there and refuses a write: no retrying later. One that went away, or a firmware
         // update that started, leaves the restore pending.
-        if (!firmwareRunning() && m_reader.readSerial(key))
+        if (!isFirmwareRunning() && m_reader.readSerial(key))
             store.clearPendingRestore(identity);
         return -1;
     }

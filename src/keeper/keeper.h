@@ -40,6 +40,8 @@ public:
 
     // A scan is waiting or running (the console waits for it before it ends).
     bool isBusy() const { return m_scanTimer.isActive() || m_scanning; }
+    // A firmware update runs: nothing may be written to devices. Any thread.
+    bool isFirmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
     // The operations re-apply and restore write through (verified, not recorded).
     DeviceOperations& writer() { return m_writer; }
     DeviceReader& reader() { return m_reader; }
@@ -65,6 +67,8 @@ public slots:
 
 signals:
     void hostEvent(const QString& name, const QVariantList& args);
+    // A firmware update ended (its full re-apply is scheduled).
+    void firmwareUpdateEnded();
 
 private:
     enum class Scope { Arrivals, All };
@@ -72,7 +76,6 @@ private:
     void scan();
     // Finishes a restore left pending for the device; -1 on failure, 0 when there was none.
     int finishPendingRestore(const QString& key, QString* problem);
-    bool firmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
     // Writes the stretches in order, each verified; how many, or -1 (problem says why) at the first that
     // fails or when a firmware update starts.
     int writeStretches(const QString& key, const QVector<Stretch>& stretches, QString* problem);

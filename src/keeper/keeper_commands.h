@@ -55,6 +55,8 @@ public:
 
     // Switches profiles by the rules whenever the active program changes. Not owned.
     void setActiveWindow(ActiveWindow* window);
+    // A switch by the rules is waiting or running (the console waits for it before it ends).
+    bool isSwitching() const { return m_switcher.isSwitching(); }
 
 signals:
     void hostEvent(const QString& name, const QVariantList& args);

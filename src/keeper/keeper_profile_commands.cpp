@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutexLocker>
 
 std::optional<DeviceIdentity> KeeperCommands::presentDevice(const QJsonObject& request, QString* key, QString* error)
 {
@@ -56,6 +57,8 @@ void KeeperCommands::DeleteProfile(const QJsonObject& request, ReplyFn reply)
 {
     const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("DeleteProfile failed: ") + why); };
     const QString name = commandArgument(request, QStringLiteral("Name"));
+    // A switch on its own thread rewrites the profile file too (its active profile): one at a time.
+    QMutexLocker lock(&m_store.writeLock());
     QString key, error;
     const auto identity = presentDevice(request, &key, &error);
     auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;
@@ -80,6 +83,7 @@ void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
     if (!ProfileBook::isValidName(newName))
         return failed(QStringLiteral("a profile name has 1 to %1 characters, not only spaces, and no control characters")
                           .arg(ProfileBook::MaxNameLength));
+    QMutexLocker lock(&m_store.writeLock()); // as in DeleteProfile
     QString key, error;
     const auto identity = presentDevice(request, &key, &error);
     auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;

@@ -38,6 +38,17 @@ ProfileSwitcher::ProfileSwitcher(DeviceStore& store, Keeper& keeper, const QStri
     , m_keeper(keeper)
     , m_book(folder)
 {
+    m_thread.setObjectName(QStringLiteral("profile switches"));
+    m_threadContext.moveToThread(&m_thread);
+    m_thread.start();
+    // Switches skipped while the update ran, and a device that left the listing for its boot loader.
+    connect(&keeper, &Keeper::firmwareUpdateEnded, this, &ProfileSwitcher::followActiveProgram);
+}
+
+ProfileSwitcher::~ProfileSwitcher()
+{
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
@@ -204,14 +215,47 @@ void ProfileSwitcher::setActiveWindow(ActiveWindow* window)
     m_activeWindow = window;
     if (!window)
         return;
-    connect(window, &ActiveWindow::activeProgramChanged, this, &ProfileSwitcher::applyRules);
+    connect(window, &ActiveWindow::activeProgramChanged, this, &ProfileSwitcher::follow);
     followActiveProgram();
 }
 
 void ProfileSwitcher::followActiveProgram()
 {
     if (m_activeWindow)
-        applyRules(m_activeWindow->activeProgram());
+        follow(m_activeWindow->activeProgram());
+}
+
+void ProfileSwitcher::follow(const QString& program)
+{
+    QMutexLocker lock(&m_followLock);
+    m_program = program;
+    if (m_waiting)
+        return; // the waiting switch takes the latest program
+    m_waiting = true;
+    if (!m_running)
+        QMetaObject::invokeMethod(&m_threadContext, [this] { runSwitches(); }, Qt::QueuedConnection);
+}
+
+bool ProfileSwitcher::isSwitching() const
+{
+    QMutexLocker lock(&m_followLock);
+    return m_waiting || m_running;
+}
+
+void ProfileSwitcher::runSwitches()
+{
+    QMutexLocker lock(&m_followLock);
+    while (m_waiting) {
+        const QString program = m_program;
+        m_waiting = false;
+        m_running = true;
+        lock.unlock();
+        // An update owns its device until it ends; its end follows the program in front again.
+        if (!m_keeper.isFirmwareRunning())
+            applyRules(program);
+        lock.relock();
+        m_running = false;
+    }
 }
 
 void ProfileSwitcher::applyRules(const QString& program)

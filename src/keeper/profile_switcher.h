@@ -2,7 +2,9 @@
 
 #include "keeper/profile_book.h"
 
+#include <QMutex>
 #include <QObject>
+#include <QThread>
 #include <QVariantList>
 
 class ActiveWindow;
@@ -16,12 +18,16 @@ class Keeper;
 // then (the baseline), the value of settings first made after a profile was saved. Activating records
 // the profile as wanted and writes only what differs on the device, each write verified. With an
 // active-window source, the rules switch every present device to its profile for the program in front
-// (or its default). Lives on the GUI thread.
+// (or its default). Lives on the GUI thread; switches by the rules run on a thread of their own, one
+// at a time, under the store's write lock (so never beside another write through the keeper or the
+// page commands) and never while a firmware update runs (the rules apply again when it ends).
 class ProfileSwitcher : public QObject {
     Q_OBJECT
 public:
     // folder: where the profile files live.
     ProfileSwitcher(DeviceStore& store, Keeper& keeper, const QString& folder, QObject* parent = nullptr);
+    // Waits for a switch that runs.
+    ~ProfileSwitcher() override;
 
     ProfileBook& book() { return m_book; }
 
@@ -34,11 +40,13 @@ public:
 
     // Follows the active program from now on, starting with the one in front now. Not owned.
     void setActiveWindow(ActiveWindow* window);
-    // Activates, on every present device, the profile the rules give it for program (nothing for a
-    // device without a rule for it and without a default, or whose profile is active already).
-    void applyRules(const QString& program);
+    // Applies the rules for program on the switching thread; when programs come faster than switches, only
+    // the latest is switched to.
+    void follow(const QString& program);
     // Applies the rules for the program in front now, when there is an active-window source.
     void followActiveProgram();
+    // A switch is waiting or running.
+    bool isSwitching() const;
 
     // Rules of the device that name profile name name newName instead; an empty newName drops them.
     void renameInRules(const QString& version, const QString& name, const QString& newName);
@@ -49,8 +57,21 @@ signals:
     void hostEvent(const QString& name, const QVariantList& args);
 
 private:
+    // Activates, on every present device, the profile the rules give it for program (nothing for a
+    // device without a rule for it and without a default, or whose profile is active already).
+    void applyRules(const QString& program);
+    // On the switching thread: the latest program followed, until none is waiting.
+    void runSwitches();
+
     DeviceStore& m_store;
     Keeper& m_keeper;
     ProfileBook m_book;
     ActiveWindow* m_activeWindow = nullptr;
+
+    QThread m_thread;
+    QObject m_threadContext; // lives on m_thread: what is posted to it runs there
+    mutable QMutex m_followLock; // guards the three below
+    QString m_program;
+    bool m_waiting = false;
+    bool m_running = false;
 };

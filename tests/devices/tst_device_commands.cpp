@@ -293,6 +293,26 @@ private slots:
         QCOMPARE(updateStates(events).count(QStringLiteral("5")), 1);
     }
 
+    // Writes made elsewhere (profile switches on their own thread) stop when they see an update running; the
+    // update starts only once the wait for them has returned.
+    void anUpdateWaitsForOtherDeviceWrites()
+    {
+        LabFixture lab;
+        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        RecordedReply reply;
+        commands.GetDevicesList({}, reply.fn());
+        QStringList seen; // per wait: whether the update counted as running, and whether it had touched the device
+        commands.setWaitForDeviceWrites([&] {
+            seen << QStringLiteral("running %1, device untouched %2")
+                        .arg(commands.updatingFirmware())
+                        .arg(labState(lab).updateLog.isEmpty());
+        });
+        const QString file = lab.path(QStringLiteral("image.bin"));
+        writeFile(file, makeFirmwareImage(sampleFirmwareData(100, 5)));
+        QVERIFY(runUpdate(commands, m_key, file).contains(QStringLiteral("100")));
+        QCOMPARE(seen, QStringList { QStringLiteral("running 1, device untouched 1") });
+    }
+
     void destroyingWaitsForTheRunningUpdate()
     {
         LabFixture lab;

@@ -21,6 +21,7 @@ class TestProfiles : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DeviceStore> m_store;
     WriteCounters m_counters;
+    std::atomic<bool> m_firmware { false }; // a firmware update runs
     DeviceMap m_pageDevices;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_commands;
@@ -84,6 +85,8 @@ private slots:
         services.libraryPath = LabFixture::libraryPath();
         services.store = m_store.get();
         services.counters = &m_counters;
+        m_firmware = false;
+        services.firmwareRunning = [this] { return m_firmware.load(); };
         m_keeper = std::make_unique<Keeper>(services);
         m_commands = std::make_unique<KeeperCommands>(*m_store, m_pageDevices, *m_keeper, m_dir->filePath("backups"));
     }
@@ -414,6 +417,8 @@ private slots:
         QStringList activated; // what "ProfileActivated" told the pages, in order
         for (int i = 0; i < programs.size(); ++i) {
             window.activate(programs.at(i));
+            // Switches run on their own thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
             QVERIFY2(list().contains("{\"active\":true,\"name\":\"" + active.at(i) + "\"}"), qPrintable(programs.at(i)));
             QCOMPARE(labState().properties.value(16), active.at(i) == "Desk" ? desk : game);
             if (active.at(i) != (i ? active.at(i - 1) : QStringLiteral("Desk")))
@@ -421,14 +426,60 @@ private slots:
         }
         // Only switches write, one differing stretch each.
         QCOMPARE(labState().writeCount - before, writes);
-        QStringList told;
-        for (const QList<QVariant>& event : events) {
-            if (event.at(0) == "ProfileActivated") {
-                QCOMPARE(event.at(1).toList().at(0).toString(), m_key);
-                told.append(event.at(1).toList().at(1).toString());
+        // The events come to this thread once the switches are done.
+        const auto told = [&events, this] {
+            QStringList names;
+            for (const QList<QVariant>& event : events) {
+                if (event.at(0) == "ProfileActivated" && event.at(1).toList().at(0).toString() == m_key)
+                    names.append(event.at(1).toList().at(1).toString());
             }
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(told(), activated, 30000);
+    }
+
+    // A switch by the rules runs beside the GUI thread: it waits for a write that holds the store's lock
+    // (as a page's write does), and for the end of a firmware update, then lands.
+    void switchesWaitForOtherWritesAndFirmwareUpdates()
+    {
+        set({ { 16, "\x01\x02" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Desk" } }).first);
+        set({ { 16, "\x05\x06" } });
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Game" } }).first);
+        const QJsonArray rules { QJsonObject { { "program", "supergame" }, { "Version", m_key }, { "profile", "Game" } },
+            QJsonObject { { "program", "" }, { "Version", m_key }, { "profile", "Desk" } } };
+        QVERIFY(call(&KeeperCommands::SetProfileRules, { { "Rules", rules } }).first);
+        FakeActiveWindow window;
+        window.activate(QStringLiteral("supergame"));
+        window.start();
+        m_commands->setActiveWindow(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        const qint64 before = labState().writeCount;
+
+        {
+            // This thread writes (the lock is recursive: a switch on this thread would go through at once).
+            QMutexLocker pageWrite(&m_store->writeLock());
+            window.activate(QStringLiteral("editor"));
+            QVERIFY(m_commands->isSwitching());
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            QCOMPARE(labState().writeCount, before);
         }
-        QCOMPARE(told, activated);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QCOMPARE(labState().properties.value(16), QByteArray("\x01\x02"));
+        QCOMPARE(labState().writeCount - before, 1);
+
+        // Nothing is switched while an update runs; its end applies the rules for the program in front then.
+        m_firmware = true;
+        window.activate(QStringLiteral("supergame"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QCOMPARE(labState().writeCount - before, 1);
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Desk\"}"));
+        m_firmware = false;
+        m_keeper->onFirmwareUpdateEnded();
+        QTRY_COMPARE_WITH_TIMEOUT(labState().properties.value(16), QByteArray("\x05\x06"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Game\"}"));
     }
 };
 
