@@ -130,6 +130,11 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
 int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
 {
     QMutexLocker lock(&m_store.writeLock());
+    // Checked under the lock: an update that starts waits for the lock, so none starts from here on.
+    if (m_keeper.isFirmwareRunning()) {
+        failWith(error, QStringLiteral("a firmware update runs; try again when it has ended"));
+        return -1;
+    }
     auto profiles = m_book.load(identity, error);
     if (!profiles)
         return -1;

@@ -475,6 +475,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_commands->isSwitching(), 30000);
         QCOMPARE(labState().writeCount - before, 1);
         QVERIFY(list().contains("{\"active\":true,\"name\":\"Desk\"}"));
+        // A page's activation is refused meanwhile, with nothing recorded.
+        QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
+            QStringLiteral("ActivateProfile failed: a firmware update runs; try again when it has ended"));
+        QCOMPARE(m_store->load(m_id)->properties.value(16), QByteArray("\x01\x02"));
+        QVERIFY(list().contains("{\"active\":true,\"name\":\"Desk\"}"));
         m_firmware = false;
         m_keeper->onFirmwareUpdateEnded();
         QTRY_COMPARE_WITH_TIMEOUT(labState().properties.value(16), QByteArray("\x05\x06"), 30000);
