@@ -57,6 +57,7 @@ test("the preview sender never queues: one under way, the latest waiting, 60 a s
     let release = null;
     const sender = new LatestOnlySender((v) => { sent.push(v); return new Promise((r) => { release = r; }); },
         { now: () => clock, setTimer: (fn, ms) => timers.push({ fn, at: clock + ms }) });
+    assert.ok(sender.idle());
     for (let i = 0; i < 100; ++i)
         sender.push(i);
     assert.deepEqual(sent, [0]);
@@ -66,9 +67,11 @@ test("the preview sender never queues: one under way, the latest waiting, 60 a s
     // Too soon after the first: it waits for the interval, then sends only the latest.
     assert.deepEqual(sent, [0]);
     assert.equal(timers.length, 1);
+    assert.ok(!sender.idle(), "a value is waiting");
     clock = timers[0].at;
     timers.shift().fn();
     assert.deepEqual(sent, [0, 99]);
+    assert.ok(!sender.idle(), "a value is under way");
     // Over 10 s of pushes every millisecond, at most 60 a second go out.
     release();
     await Promise.resolve();

@@ -22,6 +22,11 @@ export class LatestOnlySender {
         this.sent = 0;
     }
 
+    // Nothing waiting, under way or scheduled: every value pushed so far has been sent and answered.
+    idle() {
+        return !this.hasWaiting && this.inFlight === 0 && !this.timerSet;
+    }
+
     push(value) {
         this.waiting = value;
         this.hasWaiting = true;

@@ -50,9 +50,12 @@ export function mountButtons(panel, ctx) {
     const assigned = new Map(); // index → { task, type, label }
     let current = null;
 
-    const hint = el("p", { class: "summary", text: t("buttons.pick") });
+    const hint = el("p", { class: "summary", text: t(conf.keyboard ? "buttons.pickKey" : "buttons.pick") });
     const chosen = el("h2", { id: "button-chosen", text: "—" });
     const picker = el("select", { id: "function-picker" });
+    // Until a function is chosen the picker shows the button's own one, or asks for one.
+    const none = el("option", { value: "", text: t("buttons.choose") });
+    picker.appendChild(none);
     const groups = pickerGroups(packet);
     groups.push({ group: t("buttons.macro"), items: savedMacros(version).map((m) => ({ label: m.name, command: m.text, type: "MACRO" })) });
     for (const group of groups) {
@@ -76,7 +79,10 @@ export function mountButtons(panel, ctx) {
 
     function choose(button) {
         current = button;
-        chosen.textContent = t("buttons.button") + ": " + button.label;
+        const known = assigned.get(button.index) || defaultOf(button);
+        const option = Array.from(picker.options).find((o) => o.value === JSON.stringify({ command: known.task, type: known.type }));
+        (option || none).selected = true;
+        chosen.textContent = t("buttons.chosen", { button: button.label });
         for (const [index, node] of keyButtons)
             node.setAttribute("aria-pressed", String(index === button.index));
         if (drawing)
@@ -117,6 +123,8 @@ export function mountButtons(panel, ctx) {
         const item = JSON.parse(picker.value || "null");
         if (item)
             assign({ task: item.command, type: item.type, label: picker.selectedOptions[0].textContent });
+        else
+            messages.show(t("buttons.chooseFirst"));
     } });
     const restoreButton = el("button", { type: "button", id: "restore-button", text: t("buttons.restoreButton"),
         onclick: () => current && assign(defaultOf(current)) });

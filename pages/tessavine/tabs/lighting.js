@@ -46,6 +46,7 @@ function perKeyEditor(ctx) {
         { maxInFlight: 2 });
     window.tessavineFramesSent = () => sender.sent;
     window.tessavineMostFramesUnderWay = () => sender.mostInFlight;
+    window.tessavineFramesIdle = () => sender.idle();
     const preview = el("input", { type: "checkbox", id: "light-preview" });
     preview.checked = true;
     const pick = el("input", { type: "color", id: "key-colour", value: "#ff0000" });

@@ -31,7 +31,7 @@ export function mountMacros(panel, ctx) {
     const name = el("input", { type: "text", id: "macro-name" });
     const repeat = el("input", { type: "number", id: "macro-repeat", min: 1, max: 255, value: 1 });
     const table = el("table", { class: "steps", id: "macro-steps" });
-    const meter = el("meter", { id: "macro-memory", min: 0, max: macro.SLOT_BYTES, "aria-label": t("macro.memory", { used: 0, total: macro.SLOT_BYTES }) });
+    const meter = el("meter", { id: "macro-memory", min: 0, max: macro.SLOT_BYTES, "aria-labelledby": "macro-memory-text" });
     const memory = el("span", { class: "summary", id: "macro-memory-text" });
 
     function setSteps(next) {
@@ -89,7 +89,8 @@ export function mountMacros(panel, ctx) {
     repeat.addEventListener("change", () => { list[currentIndex].repeat = Math.max(1, Math.min(255, Number(repeat.value) || 1)); store(); });
 
     // Recording: keys and buttons pressed on the pad, with the time between them.
-    const pad = el("div", { class: "record-pad", id: "record-pad", tabindex: 0, role: "application", "aria-label": t("macro.record") });
+    const pad = el("div", { class: "record-pad", id: "record-pad", tabindex: 0, role: "application", "aria-label": t("macro.record"),
+        "data-hint": t("macro.pad") });
     let recorded = null;
     const capture = (event) => {
         if (!recorded)

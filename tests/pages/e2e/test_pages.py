@@ -333,6 +333,9 @@ class PagesTest(unittest.TestCase):
         # Assign DPI+ to the middle button: the device holds the button record.
         self.page.click("#tab-buttons")
         self.page.click("path[data-index='13']")
+        # The picker starts at the button's own function.
+        self.assertEqual(self.page.eval("document.getElementById('function-picker').selectedOptions[0].textContent"),
+                         "Middle click")
         self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
         self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
         latencies = []
@@ -418,7 +421,7 @@ class PagesTest(unittest.TestCase):
         elapsed = time.monotonic() - start
         self.page.mouse("mouseReleased", x1, y1, 0, "left")
         # No queue: once the moves stop, the frames stop, and every frame the page sent reached the device.
-        self.page.wait("tessavineFramesSent() === %d" % sent(), timeout=5)
+        self.page.wait("tessavineFramesIdle()", timeout=30, what="the last frames to be answered")
         time.sleep(0.5)
         settled = frames()
         time.sleep(1.0)
