@@ -25,6 +25,7 @@
 #include "engine/webengine/webengine_view.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
+#include "platform/linux/x11_display.h"
 #include "platform/system_probe.h"
 #include "window/idle_page_release.h"
 #include "window/shell/system_tray.h"
@@ -40,6 +41,7 @@
 
 int main(int argc, char** argv)
 {
+    enableX11Threads();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -66,13 +66,16 @@ void KeeperCommands::DeleteProfile(const QJsonObject& request, ReplyFn reply)
         return failed(error);
     if (!profiles->byName.remove(name))
         return failed(QStringLiteral("no profile ") + name);
-    if (profiles->active == name)
+    const bool wasActive = profiles->active == name;
+    if (wasActive)
         profiles->active.clear();
     if (!m_switcher.book().save(*identity, *profiles, &error))
         return failed(error);
     // A rule naming a profile that is gone would never switch.
     m_switcher.renameInRules(key, name, QString());
     reply(true, QStringLiteral("DeleteProfile success"));
+    if (wasActive) // no profile is the active one now
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, QString() });
 }
 
 void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
@@ -94,12 +97,15 @@ void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
     if (profiles->byName.contains(newName))
         return failed(QStringLiteral("a profile ") + newName + QStringLiteral(" exists already"));
     profiles->byName.insert(newName, profiles->byName.take(name));
-    if (profiles->active == name)
+    const bool wasActive = profiles->active == name;
+    if (wasActive)
         profiles->active = newName;
     if (!m_switcher.book().save(*identity, *profiles, &error))
         return failed(error);
     m_switcher.renameInRules(key, name, newName);
     reply(true, QStringLiteral("RenameProfile success"));
+    if (wasActive) // the active profile has another name now
+        emit hostEvent(QStringLiteral("ProfileActivated"), QVariantList { key, newName });
 }
 
 void KeeperCommands::GetProfileRules(const QJsonObject&, ReplyFn reply)

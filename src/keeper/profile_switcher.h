@@ -53,7 +53,8 @@ public:
 
 signals:
     // "DeviceReapplied" (key, stretches written) when activating wrote something; "ProfileActivated"
-    // (key, profile name) whenever a device's active profile changed, by saving, activating or a rule.
+    // (key, profile name) whenever a device's active profile changed, by saving, activating or a rule
+    // (KeeperCommands raises it for a rename or deletion of the active profile).
     void hostEvent(const QString& name, const QVariantList& args);
 
 private:

@@ -45,6 +45,9 @@ void DEVICE_FILTER::start()
             m_logic.handleStroke(stroke, *assignments);
             watchdog.end();
         }
+    } else if (!m_stopped) {
+        emit logLine(QStringLiteral("game mode: no keyboard or mouse could be taken (another program may hold "
+                                    "them); keys and buttons pass unchanged"));
     }
     m_filter->close();
     m_running = false;
@@ -60,5 +63,6 @@ void DEVICE_FILTER::emergency(const QString& reason)
 
 void DEVICE_FILTER::stop()
 {
+    m_stopped = true;
     m_filter->close();
 }

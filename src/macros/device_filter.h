@@ -36,6 +36,8 @@ public slots:
 
 signals:
     void finished();
+    // From the filter thread.
+    void logLine(const QString& line);
 
 private:
     void emergency(const QString& reason);
@@ -47,4 +49,5 @@ private:
     VirtualMap* m_map;
     GameModeFilter m_logic;
     std::atomic<bool> m_running { false };
+    std::atomic<bool> m_stopped { false };
 };

@@ -35,6 +35,7 @@ void GameMode::start()
         releaseNow();
         emit logLine(reason);
     });
+    connect(m_filter.get(), &DEVICE_FILTER::logLine, this, &GameMode::logLine, Qt::DirectConnection);
     DEVICE_FILTER* filter = m_filter.get();
     m_filterThread.reset(QThread::create([filter] { filter->start(); }));
     m_filterThread->start(QThread::InheritPriority);

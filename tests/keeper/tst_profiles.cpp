@@ -122,15 +122,25 @@ private slots:
             QStringLiteral("ActivateProfile success: 1 stretches written"));
         QCOMPARE(labState().lastFrame, QByteArray(WantedState::LightingFrameSize, '\x05'));
 
+        events.clear();
         QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Game" }, { "NewName", "Play" } }).second,
             QStringLiteral("RenameProfile success"));
         QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Play\"},{\"active\":false,\"name\":\"Work\"}]"));
+        // Renaming or deleting the active profile changes what pages show as active; other profiles do not.
+        QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Work" }, { "NewName", "Office" } }).second,
+            QStringLiteral("RenameProfile success"));
+        QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Office" }, { "NewName", "Work" } }).second,
+            QStringLiteral("RenameProfile success"));
+        QCOMPARE(static_cast<const QList<QVariantList>&>(events),
+            (QList<QVariantList> { { "ProfileActivated", QVariantList { m_key, "Play" } } }));
         QCOMPARE(call(&KeeperCommands::ActivateProfile, { { "Name", "Game" } }).second,
             QStringLiteral("ActivateProfile failed: no profile Game"));
         QCOMPARE(call(&KeeperCommands::RenameProfile, { { "Name", "Work" }, { "NewName", "Play" } }).second,
             QStringLiteral("RenameProfile failed: a profile Play exists already"));
         QCOMPARE(call(&KeeperCommands::DeleteProfile, { { "Name", "Play" } }).second, QStringLiteral("DeleteProfile success"));
         QCOMPARE(list(), QStringLiteral("[{\"active\":false,\"name\":\"Work\"}]"));
+        QCOMPARE(events.last(), (QVariantList { "ProfileActivated", QVariantList { m_key, QString() } }));
+        QCOMPARE(events.size(), 2);
         QCOMPARE(call(&KeeperCommands::DeleteProfile, { { "Name", "Play" } }).second,
             QStringLiteral("DeleteProfile failed: no profile Play"));
         QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Version", "NO-SUCH" }, { "Name", "X" } }).second,

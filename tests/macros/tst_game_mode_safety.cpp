@@ -156,6 +156,28 @@ private slots:
                                                      "let go")));
         gameMode.stop();
     }
+
+    // No device could be taken: keys pass unchanged, and the log says why remapping does nothing.
+    void filterThatTakesNothingSaysSo()
+    {
+        FakeInputFilter input;
+        input.setAvailable(false);
+        FakeVirtualInput device;
+        FakeMacroClock clock;
+        GameMode::Pieces pieces;
+        pieces.virtualInput = &device;
+        pieces.filter = &input;
+        pieces.clock = &clock;
+        GameMode gameMode(pieces);
+        QStringList logLines;
+        connect(&gameMode, &GameMode::logLine, this, [&logLines](const QString& line) { logLines << line; });
+        gameMode.start();
+        QTRY_VERIFY_WITH_TIMEOUT(logLines.contains(QStringLiteral("game mode: no keyboard or mouse could be taken "
+                                                                  "(another program may hold them); keys and buttons "
+                                                                  "pass unchanged")),
+            30000);
+        gameMode.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGameModeSafety)

@@ -172,6 +172,33 @@ private slots:
         QVERIFY(!m_receiver->anythingHeld());
     }
 
+    // Another program held the keyboard when the filter opened (the server lists a grabbed slave
+    // as floating meanwhile): the filter takes it once it is let go.
+    void keyboardHeldElsewhereIsTakenOnceLetGo()
+    {
+        m_filter.reset();
+        QVERIFY(m_physical->holdKeyboard(true));
+        Xi2InputFilter filter(60000);
+        auto opening = std::async(std::launch::async, [&filter] { return filter.open(); });
+        QTest::qWait(300);
+        QVERIFY(m_physical->holdKeyboard(false));
+        QVERIFY(opening.get());
+        QVERIFY(m_physical->keyboardGrabbed());
+    }
+
+    // A keyboard the user detached from its master stays alone; the mouse is still taken.
+    void keyboardFloatedByTheUserIsLeftAlone()
+    {
+        m_filter.reset();
+        QVERIFY(m_physical->floatKeyboard(true));
+        Xi2InputFilter filter(60000);
+        QVERIFY(filter.open());
+        QVERIFY(!m_physical->keyboardGrabbed());
+        QCOMPARE(filter.grabbedDevices().size(), 1);
+        filter.close();
+        QVERIFY(m_physical->floatKeyboard(false));
+    }
+
 private:
     // receive() with a time limit: the filter is closed when nothing came, so the test fails
     // instead of hanging.

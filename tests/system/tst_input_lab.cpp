@@ -124,6 +124,8 @@ class TestInputLab : public QObject {
 private slots:
     void initTestCase() { QVERIFY(QFileInfo::exists(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine")); }
 
+    // Strokes whose effects must come in order (a macro started, then the next stroke) are
+    // a second apart, so a loaded machine cannot reorder them.
     void scripts_data()
     {
         QTest::addColumn<QString>("map");
@@ -140,22 +142,22 @@ private slots:
                    "pass {\"buttons\":0,\"device\":11,\"rolling\":0,\"x\":5,\"y\":-3}" }
             << false;
         QTest::newRow("click: key pressed at the press, released at the release")
-            << key(30, 0, "Keyboard", "a", 1) << QStringList { keyStroke(0, 30, 0), keyStroke(150, 30, 1) }
+            << key(30, 0, "Keyboard", "a", 1) << QStringList { keyStroke(0, 30, 0), keyStroke(1000, 30, 1) }
             << QStringList { kb(0, 4), kb(0), kb(0), ms(0), kb(0), kb(0) } << false;
         QTest::newRow("press and release: plays count times after the release")
             << key(30, 0, "macro", "键盘按下(b)键盘弹起(b)", 2, 2)
             << QStringList { keyStroke(0, 30, 0), keyStroke(100, 30, 1) }
             << QStringList { kb(0, 5), kb(0), kb(0, 5), kb(0), kb(0) } << false;
         QTest::newRow("while held: loops") << key(30, 0, "macro", "键盘按下(c)延迟(20)键盘弹起(c)", 3)
-                                           << QStringList { keyStroke(0, 30, 0), keyStroke(200, 30, 1) }
+                                           << QStringList { keyStroke(0, 30, 0), keyStroke(1000, 30, 1) }
                                            << QStringList { kb(0, 6), kb(0), kb(0, 6), kb(0) } << true;
         QTest::newRow("toggle: loops from one click to the next")
             << key(30, 0, "macro", "键盘按下(d)延迟(20)键盘弹起(d)", 4)
-            << QStringList { keyStroke(0, 30, 0), keyStroke(100, 30, 1), keyStroke(200, 30, 0), keyStroke(230, 30, 1) }
+            << QStringList { keyStroke(0, 30, 0), keyStroke(100, 30, 1), keyStroke(1000, 30, 0), keyStroke(1030, 30, 1) }
             << QStringList { kb(0, 7), kb(0), kb(0, 7), kb(0) } << true;
         QTest::newRow("mapped left button plays the right button")
             << key(1, 10, "Mouse", "单击右键()", 1)
-            << QStringList { mouseStroke(0, 0x001), mouseStroke(100, 0x002), mouseStroke(150, 0x004) }
+            << QStringList { mouseStroke(0, 0x001), mouseStroke(1000, 0x002), mouseStroke(2000, 0x004) }
             << QStringList { ms(2), kb(0), kb(0), ms(0), ms(0), kb(0),
                    "pass {\"buttons\":4,\"device\":11,\"rolling\":0,\"x\":0,\"y\":0}" }
             << false;
@@ -168,7 +170,7 @@ private slots:
             << QStringList { "pass {\"code\":29,\"device\":1,\"state\":0}", "text 右", kb(0) } << false;
         QTest::newRow("programs and pointer")
             << key(30, 0, "macro", "绝对定位XY(812,430)", 1) + key(31, 0, "Shortcut", "Docs/a.txt", 1)
-            << QStringList { keyStroke(0, 30, 0), keyStroke(100, 31, 0) }
+            << QStringList { keyStroke(0, 30, 0), keyStroke(1000, 31, 0) }
             << QStringList { "cursor [812,430]", kb(0), kb(0), ms(0), "launch file:///Docs/a.txt", kb(0) } << false;
     }
     void scripts()

@@ -67,11 +67,22 @@ private slots:
 
     void cleanup()
     {
+        // A failure says what the client said, and how it ended if it did.
+        if (QTest::currentTestFailed() && m_console) {
+            if (m_console->state() == QProcess::NotRunning)
+                qWarning("client ended: exit status %d, code %d", int(m_console->exitStatus()), m_console->exitCode());
+            qWarning().noquote() << "client output:" << m_output + m_console->readAllStandardOutput();
+            qWarning().noquote() << "client errors:" << m_console->readAllStandardError();
+            QFile log(m_dir.filePath("app.log"));
+            if (log.open(QIODevice::ReadOnly))
+                qWarning().noquote() << "client log:" << log.readAll().right(4000);
+        }
         if (m_console && m_console->state() != QProcess::NotRunning) {
             m_console->kill();
             m_console->waitForFinished();
         }
         m_console.reset();
+        m_output.clear();
         m_physical.reset();
         m_receiver.reset();
     }

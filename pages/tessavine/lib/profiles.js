@@ -17,7 +17,8 @@ export function parseProfiles(text) {
 }
 
 // The list once profile name became the device's active one ("ProfileActivated"): only it marked active.
-// null when the list does not hold that profile (saved from elsewhere): the page then lists them again.
+// null when the list does not hold that profile (saved elsewhere, renamed, or "" once the active one was
+// deleted): the page then lists them again.
 export function markActive(profiles, name) {
     if (!profiles.some((p) => p.name === name))
         return null;

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_system_probe.h"
 
+#include "platform/linux/x11_display.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -111,9 +113,9 @@ SystemProbe::Display LinuxSystemProbe::display() const
     screen.x11Name = qEnvironmentVariable("DISPLAY");
     screen.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!screen.x11Name.isEmpty()) {
-        if (::Display* x = XOpenDisplay(nullptr)) {
+        if (::Display* x = openX11Display()) {
             screen.x11Reachable = true;
-            XCloseDisplay(x);
+            closeX11Display(x);
         }
     }
     return screen;
@@ -124,13 +126,13 @@ bool LinuxSystemProbe::trayHost() const
     if (onSessionBus(QStringLiteral("org.kde.StatusNotifierWatcher"), false))
         return true;
     // An XEmbed tray owns the selection _NET_SYSTEM_TRAY_S<screen>.
-    ::Display* x = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : XOpenDisplay(nullptr);
+    ::Display* x = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : openX11Display();
     if (!x)
         return false;
     const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(x));
     const Atom atom = XInternAtom(x, selection.constData(), False);
     const bool owned = XGetSelectionOwner(x, atom) != None;
-    XCloseDisplay(x);
+    closeX11Display(x);
     return owned;
 }
 

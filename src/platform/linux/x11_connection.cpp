@@ -2,14 +2,13 @@
 
 #include <QByteArray>
 
-#include <X11/Xlib.h>
+#include "platform/linux/x11_display.h"
 
 X11Connection::X11Connection() = default;
 
 X11Connection::~X11Connection()
 {
-    if (m_display)
-        XCloseDisplay(m_display);
+    closeX11Display(m_display);
 }
 
 _XDisplay* X11Connection::display()
@@ -17,7 +16,7 @@ _XDisplay* X11Connection::display()
     if (!m_tried) {
         m_tried = true;
         if (!qgetenv("DISPLAY").isEmpty())
-            m_display = XOpenDisplay(nullptr);
+            m_display = openX11Display();
     }
     return m_display;
 }

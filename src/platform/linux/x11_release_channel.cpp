@@ -1,5 +1,6 @@
 #include "platform/linux/x11_release_channel.h"
 
+#include "platform/linux/x11_display.h"
 #include "platform/linux/x11_errors.h"
 
 #include <X11/Xlib.h>
@@ -24,24 +25,21 @@ X11ReleaseChannel::~X11ReleaseChannel()
         ::close(m_fd);
         return;
     }
-    XCloseDisplay(m_display);
+    closeX11Display(m_display);
 }
 
 bool X11ReleaseChannel::open()
 {
     if (m_display)
         return true;
-    m_display = XOpenDisplay(nullptr);
+    int opcode = 0;
+    m_display = openX11Display([&opcode](Display* display) {
+        int event = 0;
+        int error = 0;
+        return XQueryExtension(display, XTestExtensionName, &opcode, &event, &error) != False;
+    });
     if (!m_display)
         return false;
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    if (!XQueryExtension(m_display, XTestExtensionName, &opcode, &event, &error)) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-        return false;
-    }
     m_opcode = std::uint8_t(opcode);
     // Nothing else is ever sent on this connection, so raw requests written later cannot
     // land in the middle of one of Xlib's.

@@ -22,7 +22,8 @@ union _XEvent;
 // wrote back as pressed is released when it lets the devices go.
 class Xi2InputFilter : public InputFilter {
 public:
-    Xi2InputFilter();
+    // A device another client holds when the filter opens is asked for again for grabWaitMs.
+    explicit Xi2InputFilter(int grabWaitMs = 2000);
     ~Xi2InputFilter() override;
 
     bool available() override;
@@ -43,6 +44,11 @@ private:
     };
 
     bool takeDevices();
+    // One round: grabs every slave keyboard and mouse not taken yet; false while another
+    // client holds one of them.
+    bool takeFreeDevices(int* keyboards, int* mice);
+    // A floating device nobody holds was detached by the user and is left alone.
+    bool isFloatedForGood(int id);
     // Grabs one device and notes it (taken counts the devices of its kind); the X status.
     int grab(int id, const QString& name, bool keyboard, int* taken);
     void letGo();
@@ -52,9 +58,11 @@ private:
     void fakeKey(int xKeycode, bool down);
     void fakeButton(int xButton, bool down);
 
+    const int m_grabAttempts;
     _XDisplay* m_display = nullptr;
     int m_opcode = 0;
-    bool m_broken = false;
+    std::atomic<bool> m_opened { false };
+    std::atomic<bool> m_broken { false };
     QVector<Device> m_devices;
     std::deque<InputStroke> m_pending;
     QMutex m_mutex; // every Xlib call on m_display

@@ -1,5 +1,7 @@
 #include "platform/linux/xi2_mouse_hook.h"
 
+#include "platform/linux/x11_display.h"
+
 #include <QTime>
 
 #include <X11/Xlib.h>
@@ -26,16 +28,18 @@ bool Xi2MouseHook::startTrack()
 {
     if (m_recording)
         stopTrack();
-    m_display = XOpenDisplay(nullptr);
+    m_display = openX11Display([this](Display* display) {
+        int event = 0;
+        int error = 0;
+        int major = 2;
+        int minor = 2;
+        return XQueryExtension(display, "XInputExtension", &m_opcode, &event, &error)
+            && XIQueryVersion(display, &major, &minor) == Success;
+    });
     if (!m_display)
         return false;
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 2;
-    if (!XQueryExtension(m_display, "XInputExtension", &m_opcode, &event, &error)
-        || XIQueryVersion(m_display, &major, &minor) != Success || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        XCloseDisplay(m_display);
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        closeX11Display(m_display);
         m_display = nullptr;
         return false;
     }
@@ -56,10 +60,8 @@ QString Xi2MouseHook::stopTrack()
         [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &wake, 1);
         m_thread.join();
     }
-    if (m_display) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-    }
+    closeX11Display(m_display);
+    m_display = nullptr;
     for (int& fd : m_wake) {
         if (fd >= 0)
             ::close(fd);

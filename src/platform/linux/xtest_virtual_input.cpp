@@ -1,6 +1,7 @@
 #include "platform/linux/xtest_virtual_input.h"
 
 #include "platform/linux/input_codes.h"
+#include "platform/linux/x11_display.h"
 #include "platform/linux/x11_errors.h"
 
 #include <QString>
@@ -47,15 +48,17 @@ bool XTestVirtualInput::open()
     if (m_display)
         return true;
     installNonFatalX11ErrorHandler();
-    m_display = XOpenDisplay(nullptr);
+    m_display = openX11Display([](Display* display) {
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        return XTestQueryExtension(display, &event, &error, &major, &minor) != False;
+    });
     if (!m_display)
         return false;
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor) || !m_release.open()) {
-        XCloseDisplay(m_display);
+    if (!m_release.open()) {
+        closeX11Display(m_display);
         m_display = nullptr;
         return false;
     }
@@ -106,7 +109,7 @@ void XTestVirtualInput::close()
     }
     // Whatever the normal path could not release goes through the spare connection.
     m_release.releaseHeld();
-    XCloseDisplay(m_display);
+    closeX11Display(m_display);
     m_display = nullptr;
 }
 
