@@ -3,6 +3,7 @@
 import * as commands from "./lib/commands.js";
 import { parseXml, readConf, readPacket } from "./lib/conf.js";
 import { commandPacket, nameOf } from "./lib/i18n.js";
+import { sidedKey } from "./lib/keyboard.js";
 import { displayName, modelFor } from "./lib/models.js";
 import { startPage } from "./lib/page.js";
 import { mountButtons } from "./tabs/buttons.js";
@@ -80,9 +81,15 @@ async function start() {
     const [confText, packetText] = await replies;
     const confDoc = parseXml(confText);
     const conf = confDoc ? readConf(confDoc) : null;
-    // Mouse buttons carry the client's Chinese names; show them in the page's language.
+    // Mouse buttons carry the client's Chinese names, keyboards "LSHIFT" and the like; show them in the page's language.
     if (conf && !conf.keyboard)
         conf.buttons.forEach((b) => { b.label = nameOf("button.", b.name); });
+    if (conf && conf.keyboard)
+        conf.buttons.forEach((b) => {
+            const sided = sidedKey(b.key);
+            if (sided)
+                b.label = t("key." + sided.side, { key: sided.key });
+        });
     const all = { ...ctx, device, version, model, conf, packet: readPacket(parseXml(packetText)), showDevice };
     const list = [];
     if (all.conf) {

@@ -17,6 +17,13 @@ test("the lighting matrix holds the client's key positions", () => {
         keyboard.keys().find((k) => k.name === "S")).map((k) => k.name), ["Q", "W", "A", "S"]);
 });
 
+test("keys on either side are named by their side", () => {
+    assert.deepEqual(keyboard.sidedKey("LSHIFT"), { side: "left", key: "Shift" });
+    assert.deepEqual(keyboard.sidedKey("RCTRL"), { side: "right", key: "Ctrl" });
+    assert.equal(keyboard.sidedKey("Backspace"), null);
+    assert.equal(keyboard.sidedKey("L"), null);
+});
+
 test("macro text round trip and the client's dropping rules", () => {
     const text = "键盘按下(A)延迟(20)键盘弹起(A)鼠标按下(左键)绝对定位XY(10,20)";
     assert.equal(macro.toText(macro.parse(text)), text);

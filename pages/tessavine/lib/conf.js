@@ -28,7 +28,9 @@ export function readConf(doc) {
     const keyboard = (doc && doc.documentElement.getAttribute("Ver") || "").startsWith("K");
     const buttons = rows.filter((r) => attr(r, "length") === "15" && (keyboard ? /^Button\d+$/.test(attr(r, "name"))
         : (attr(r, "mode") === "1" || attr(r, "mode") === ""))).map((r) => ({
-        name: attr(r, "name"), label: keyboard ? attr(r, "value") : attr(r, "name"), index: parseInt(attr(r, "index"), 10),
+        // A keyboard key's value is also the key combination that gives the key back its own function.
+        name: attr(r, "name"), label: keyboard ? attr(r, "value") : attr(r, "name"), key: keyboard ? attr(r, "value") : "",
+        index: parseInt(attr(r, "index"), 10),
     })).filter((b) => Number.isFinite(b.index));
     const stages = [];
     for (let i = 0; row("Dpi" + i); ++i)

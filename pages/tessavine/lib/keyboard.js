@@ -29,6 +29,12 @@ export function keyLabel(name) {
     return /^NUM\d$/.test(name) ? name.slice(3) : name;
 }
 
+// The keys the client names by their side ("LSHIFT", "RCTRL"): the side and the key's own name, or null.
+export function sidedKey(value) {
+    const match = /^([LR])(SHIFT|CTRL|ALT|WIN)$/.exec(String(value).toUpperCase());
+    return match ? { side: match[1] === "L" ? "left" : "right", key: { SHIFT: "Shift", CTRL: "Ctrl", ALT: "Alt", WIN: "Win" }[match[2]] } : null;
+}
+
 // Every key with its position (21 x row + column), row and column.
 export function keys() {
     const list = [];

@@ -82,7 +82,7 @@ export function mountButtons(panel, ctx) {
         const known = assigned.get(button.index) || defaultOf(button);
         const option = Array.from(picker.options).find((o) => o.value === JSON.stringify({ command: known.task, type: known.type }));
         (option || none).selected = true;
-        chosen.textContent = t("buttons.chosen", { button: button.label });
+        chosen.textContent = t(conf.keyboard ? "buttons.chosenKey" : "buttons.chosen", { button: button.label });
         for (const [index, node] of keyButtons)
             node.setAttribute("aria-pressed", String(index === button.index));
         if (drawing)
@@ -92,7 +92,7 @@ export function mountButtons(panel, ctx) {
 
     function defaultOf(button) {
         if (conf.keyboard)
-            return { task: button.label, type: "HOTKEY", label: button.label };
+            return { task: button.key, type: "HOTKEY", label: button.label };
         return { task: DEFAULT_FUNCTIONS[button.name] || "", type: "MOUSE", label: button.label };
     }
 

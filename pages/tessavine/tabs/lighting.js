@@ -11,7 +11,7 @@ const hex = (n) => (n & 0xff).toString(16).toUpperCase().padStart(2, "0");
 export function mountLighting(panel, ctx) {
     const { bridge, messages, undo, t, version, conf } = ctx;
     const light = conf.light;
-    const mode = select("light-mode", [[0, "Off"], [1, "Static"], [2, "Breathing"], [3, "Spectrum"], [4, "Wave"]], 1);
+    const mode = select("light-mode", [0, 1, 2, 3, 4].map((m) => [m, t("light.mode." + m)]), 1);
     const brightness = el("input", { type: "range", id: "light-brightness", min: 0, max: 4, value: 3 });
     const speed = el("input", { type: "range", id: "light-speed", min: 0, max: 4, value: 2 });
     const colour = el("input", { type: "color", id: "light-colour", value: "#" + (light.colourValue || "FF0000").slice(0, 6).toLowerCase() });

@@ -283,6 +283,14 @@ class PagesTest(unittest.TestCase):
         self.page.call("Emulation.clearDeviceMetricsOverride")
         self.assertClean()
 
+    def untranslated_options(self):
+        """The choices of the page's lists that are English words, for a Chinese page (the names of the languages
+        and the keys, as printed on the keys, aside)."""
+        return self.page.eval("Array.from(document.querySelectorAll('#main select:not(#macro-button) option'))"
+                              ".map(function (o) { return o.textContent; })"
+                              ".filter(function (text) { return /^[A-Za-z ()]*[a-z]{3}[A-Za-z ()]*$/.test(text)"
+                              " && ['English', 'Français'].indexOf(text) < 0; })")
+
     def test_every_page_and_tab_named_in_zh_and_fr(self):
         for code in ("zh", "fr"):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
@@ -293,15 +301,20 @@ class PagesTest(unittest.TestCase):
                         self.page.click("#tab-" + tab)
                         self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        if code == "zh":
+                            self.assertEqual(self.untranslated_options(), [], tab)
                         if tab == "buttons" and code == "fr":
                             # The functions show in our words, not as the client's upper-case names.
                             raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"
                                                  " #function-picker optgroup')).map(function (o) { return o.label; })"
                                                  ".filter(function (l) { return !/\\p{Ll}/u.test(l); })")
                             self.assertEqual(raw, [])
+                            self.assertIn("Shift gauche", self.page.eval("document.querySelector('.key-grid').innerText"))
                         self.shoot("keyboard-%s-%s" % (tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
+                    if code == "zh":
+                        self.assertEqual(self.untranslated_options(), [], page)
                     self.shoot("%s-%s" % (page.split(".")[0], code))
         self.assertClean()
 
