@@ -42,6 +42,12 @@ export function mountPerformance(panel, ctx) {
     const body = el("div");
     function render() {
         body.textContent = "";
+        // A device with none of these settings (a keyboard) says so instead of showing empty DPI controls.
+        const hasStages = conf.stages.length > 0;
+        if (!hasStages && !conf.reportRateIndex && !conf.liftIndex) {
+            body.append(el("p", { class: "empty-hint", id: "perf-none", text: t("perf.none") }));
+            return;
+        }
         const count = select("stage-count", [1, 2, 3, 4, 5].slice(0, conf.stages.length).map((n) => [n, String(n)]), state.count);
         const table = el("table", { class: "stages" });
         const inputs = state.values.map((dpi, i) => {
@@ -64,14 +70,15 @@ export function mountPerformance(panel, ctx) {
         const applyButton = el("button", { type: "button", id: "perf-apply", class: "primary", text: t("perf.apply"), onclick: () => {
             const values = inputs.map((input) => Math.max(50, Math.min(conf.maxDpi, Math.round((Number(input.value) || 50) / 50) * 50)));
             const checked = body.querySelector("input[name=active-stage]:checked");
-            const next = { count: Number(count.value), values, active: checked ? Number(checked.value) : 1,
+            const next = { count: Number(count.value) || state.count, values, active: checked ? Number(checked.value) : 1,
                 rate: Number(rate.value), lift: Number(lift.value) };
             const before = state;
             undo.push({ label: t("perf.stages"), apply: () => apply(next).catch(() => {}), revert: () => apply(before).catch(() => {}) });
         } });
-        body.append(el("h2", { text: t("perf.stages") }), labelled(t("perf.stageCount"), count), range, table,
-            el("div", { class: "row" }, conf.reportRateIndex ? labelled(t("perf.reportRate"), rate) : "",
-                conf.liftIndex ? labelled(t("perf.lift"), lift) : ""), applyButton);
+        if (hasStages)
+            body.append(el("h2", { text: t("perf.stages") }), labelled(t("perf.stageCount"), count), range, table);
+        body.append(el("div", { class: "row" }, conf.reportRateIndex ? labelled(t("perf.reportRate"), rate) : "",
+            conf.liftIndex ? labelled(t("perf.lift"), lift) : ""), applyButton);
     }
     render();
     panel.appendChild(el("div", { class: "panel" }, body));

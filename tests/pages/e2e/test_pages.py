@@ -303,6 +303,10 @@ class PagesTest(unittest.TestCase):
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
                         if code == "zh":
                             self.assertEqual(self.untranslated_options(), [], tab)
+                        if tab == "performance":
+                            # The keyboard has no DPI: the tab says so rather than showing an empty list.
+                            self.assertTrue(self.page.eval("!!document.getElementById('perf-none')"
+                                                           " && !document.getElementById('stage-count')"))
                         if tab == "buttons" and code == "fr":
                             # The functions show in our words, not as the client's upper-case names.
                             raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"

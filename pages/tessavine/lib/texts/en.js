@@ -72,6 +72,7 @@ export default {
     "perf.apply": "Write to the device",
     "perf.written": "Written to the device.",
     "perf.range": "DPI between {min} and {max}",
+    "perf.none": "This device has no DPI, report-rate or lift-off settings to change.",
     "light.effect": "Effect",
     "light.mode.0": "Off",
     "light.mode.1": "Static",

@@ -72,6 +72,7 @@ export default {
     "perf.apply": "Écrire dans le périphérique",
     "perf.written": "Écrit dans le périphérique.",
     "perf.range": "DPI entre {min} et {max}",
+    "perf.none": "Ce périphérique n’a pas de réglage de DPI, de taux de rapport ni de distance de levée.",
     "light.effect": "Effet",
     "light.mode.0": "Éteint",
     "light.mode.1": "Fixe",

@@ -72,6 +72,7 @@ export default {
     "perf.apply": "写入设备",
     "perf.written": "已写入设备。",
     "perf.range": "DPI 范围 {min} 到 {max}",
+    "perf.none": "此设备没有可调整的 DPI、回报率或静默高度设置。",
     "light.effect": "灯效",
     "light.mode.0": "关闭",
     "light.mode.1": "常亮",
