@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <future>
 #include <linux/input.h>
 #include <thread>
 #include <unistd.h>
@@ -255,11 +256,14 @@ private slots:
             mouse ? EvdevStrokeTranslator::Kind::Mouse : EvdevStrokeTranslator::Kind::Keyboard,
             QStringLiteral("usb keyboard"), source.in, passThrough.out);
         writeEvents(source.out, events);
-        source.closeWriter();
+        // A last stroke (Escape, the middle button) marks the end: the device stays, so that the
+        // strokes can be sent back through it (a device whose stream ends is dropped).
+        const QString end = mouse ? QStringLiteral("mouse11 10 0,0 0") : QStringLiteral("kb1 1/0");
+        writeEvents(source.out, mouse ? QStringLiteral("key 274 1, syn") : QStringLiteral("key 1 1, syn"));
 
         QList<InputStroke> strokes;
         InputStroke stroke;
-        while (core.receive(&stroke))
+        while (core.receive(&stroke) && text(stroke) != end)
             strokes << stroke;
         QStringList texts;
         for (const InputStroke& s : qAsConst(strokes)) {
@@ -315,6 +319,96 @@ private slots:
         core.wake();
         reader.join();
         QVERIFY(!received);
+    }
+
+    // A device plugged in while receive() blocks on the others: its strokes come through.
+    void addsWhileReceiving()
+    {
+        Pipe quiet;
+        Pipe passThrough;
+        EvdevFilterCore core;
+        QVERIFY(core.addSource(1, EvdevStrokeTranslator::Kind::Keyboard, QString(), quiet.in, passThrough.out));
+        auto received = std::async(std::launch::async, [&] {
+            InputStroke stroke;
+            return core.receive(&stroke) ? text(stroke) : QStringLiteral("nothing");
+        });
+        Pipe plugged;
+        Pipe pluggedPassThrough;
+        QVERIFY(
+            core.addSource(2, EvdevStrokeTranslator::Kind::Keyboard, QString(), plugged.in, pluggedPassThrough.out));
+        writeEvents(plugged.out, QStringLiteral("key 30 1, syn"));
+        const bool done = received.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!done)
+            core.wake(); // the test fails below instead of hanging
+        QVERIFY2(done, "the added source's stroke did not end the blocked receive()");
+        QCOMPARE(received.get(), QStringLiteral("kb2 1e/0"));
+        QCOMPARE(core.sourceCount(), 2);
+    }
+
+    // A device that went away (end of its stream) is dropped: what its pass-through held goes
+    // up, and its number is free for the next device.
+    void dropsAnEndedSource()
+    {
+        Pipe gone;
+        Pipe gonePassThrough;
+        Pipe other;
+        Pipe otherPassThrough;
+        EvdevFilterCore core;
+        QList<int> dropped;
+        core.setDropHandler([&](int device) { dropped << device; });
+        QVERIFY(core.addSource(1, EvdevStrokeTranslator::Kind::Keyboard, QString(), gone.in, gonePassThrough.out));
+        QVERIFY(core.addSource(2, EvdevStrokeTranslator::Kind::Keyboard, QString(), other.in, otherPassThrough.out));
+        QVERIFY(!core.addSource(2, EvdevStrokeTranslator::Kind::Keyboard, QString(), other.in, otherPassThrough.out));
+        QVERIFY(!core.addSource(21, EvdevStrokeTranslator::Kind::Mouse, QString(), other.in, otherPassThrough.out));
+        QCOMPARE(core.freeNumber(EvdevStrokeTranslator::Kind::Keyboard), 3);
+        InputStroke shift;
+        shift.device = 1;
+        shift.code = 0x2A;
+        QVERIFY(core.send(shift));
+        QCOMPARE(drain(gonePassThrough), QStringLiteral("key 42 1, syn"));
+
+        gone.closeWriter();
+        writeEvents(other.out, QStringLiteral("key 30 1, syn"));
+        InputStroke stroke;
+        QVERIFY(core.receive(&stroke));
+        QCOMPARE(text(stroke), QStringLiteral("kb2 1e/0"));
+        QCOMPARE(dropped, QList<int> { 1 });
+        QCOMPARE(drain(gonePassThrough), QStringLiteral("key 42 0, syn"));
+        QCOMPARE(core.sourceCount(), 1);
+        QVERIFY2(!core.send(shift), "a dropped device takes no strokes");
+        QVERIFY(core.releaseNow());
+        QCOMPARE(drain(gonePassThrough), QString());
+
+        QCOMPARE(core.freeNumber(EvdevStrokeTranslator::Kind::Keyboard), 1);
+        Pipe next;
+        Pipe nextPassThrough;
+        QVERIFY(core.addSource(
+            1, EvdevStrokeTranslator::Kind::Keyboard, QStringLiteral("next"), next.in, nextPassThrough.out));
+        writeEvents(next.out, QStringLiteral("key 48 1, syn"));
+        QVERIFY(core.receive(&stroke));
+        QCOMPARE(text(stroke), QStringLiteral("kb1 30/0"));
+        QCOMPARE(stroke.hardwareId, QStringLiteral("next"));
+    }
+
+    void numbersByKind_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<int>("first");
+        QTest::newRow("keyboards") << false << 1;
+        QTest::newRow("mice") << true << 11;
+    }
+    void numbersByKind()
+    {
+        QFETCH(bool, mouse);
+        QFETCH(int, first);
+        const auto kind = mouse ? EvdevStrokeTranslator::Kind::Mouse : EvdevStrokeTranslator::Kind::Keyboard;
+        Pipe pipe;
+        EvdevFilterCore core;
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(core.freeNumber(kind), first + i);
+            QVERIFY(core.addSource(core.freeNumber(kind), kind, QString(), pipe.in, pipe.out));
+        }
+        QCOMPARE(core.freeNumber(kind), 0);
     }
 
     // The devices themselves, where the kernel offers them; only made and let go (a test must
