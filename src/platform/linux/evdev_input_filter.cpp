@@ -11,17 +11,6 @@
 
 namespace {
 
-constexpr const char* InputFolder = "/dev/input";
-
-QStringList eventDevices()
-{
-    QStringList paths;
-    const QDir folder(QString::fromLatin1(InputFolder));
-    for (const QString& name : folder.entryList({ QStringLiteral("event*") }, QDir::System, QDir::Name))
-        paths << folder.filePath(name);
-    return paths;
-}
-
 bool isMouse(const libevdev* d)
 {
     return libevdev_has_event_code(d, EV_REL, REL_X) && libevdev_has_event_code(d, EV_REL, REL_Y)
@@ -35,12 +24,24 @@ bool isKeyboard(const libevdev* d)
 
 } // namespace
 
-EvdevInputFilter::EvdevInputFilter() = default;
+EvdevInputFilter::EvdevInputFilter(const QString& inputFolder)
+    : m_folder(inputFolder)
+{
+}
 
 EvdevInputFilter::~EvdevInputFilter()
 {
     close();
     releaseDevices();
+}
+
+QStringList EvdevInputFilter::eventDevices() const
+{
+    QStringList paths;
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList({ QStringLiteral("event*") }, QDir::System, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
 }
 
 bool EvdevInputFilter::available()
@@ -59,44 +60,86 @@ bool EvdevInputFilter::open()
     close();
     releaseDevices();
     m_core = std::make_unique<EvdevFilterCore>();
-    int keyboards = 0;
-    int mice = 0;
-    for (const QString& path : eventDevices()) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        Device device;
-        device.fd = fd;
-        if (libevdev_new_from_fd(fd, &device.evdev) != 0) {
-            ::close(fd);
-            continue;
-        }
-        const QString name = QString::fromUtf8(libevdev_get_name(device.evdev));
-        const bool mouse = isMouse(device.evdev);
-        const bool keyboard = !mouse && isKeyboard(device.evdev);
-        const bool room = mouse ? mice < 10 : keyboards < 10;
-        // Our own devices, twins included (they carry the grabbed device's name but sit on the virtual bus).
-        const bool ours
-            = name.contains(QLatin1String("tessavinevd")) || libevdev_get_id_bustype(device.evdev) == BUS_VIRTUAL;
-        if ((!mouse && !keyboard) || !room || ours || libevdev_grab(device.evdev, LIBEVDEV_GRAB) != 0) {
-            libevdev_free(device.evdev);
-            ::close(fd);
-            continue;
-        }
-        // The twin is made from the grabbed device, so it has the same keys, buttons and axes.
-        libevdev_set_id_bustype(device.evdev, BUS_VIRTUAL);
-        if (libevdev_uinput_create_from_device(device.evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device.twin) != 0) {
-            libevdev_grab(device.evdev, LIBEVDEV_UNGRAB);
-            libevdev_free(device.evdev);
-            ::close(fd);
-            continue;
-        }
-        const int number = mouse ? 11 + mice++ : 1 + keyboards++;
-        m_core->addSource(number, mouse ? EvdevStrokeTranslator::Kind::Mouse : EvdevStrokeTranslator::Kind::Keyboard,
-            name, fd, libevdev_uinput_get_fd(device.twin));
-        m_devices.push_back(device);
+    // Watched before the first look, so that a device plugged in meanwhile is not missed.
+    m_watch = std::make_unique<InputFolderWatch>(m_folder);
+    m_core->setWatch(m_watch->fd(), [this] { takeAnnounced(); });
+    m_core->setDropHandler([this](int number) { letGo(number); });
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
     }
+    for (const QString& path : eventDevices())
+        take(path);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return !m_devices.empty();
+}
+
+void EvdevInputFilter::takeAnnounced()
+{
+    for (const QString& path : m_watch->takeAnnounced()) {
+        if (take(path))
+            m_watch->settle(path);
+    }
+}
+
+bool EvdevInputFilter::take(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed)
+        return true;
+    for (const Device& held : m_devices) {
+        if (held.path == path)
+            return true;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    Device device;
+    device.path = path;
+    device.fd = fd;
+    if (libevdev_new_from_fd(fd, &device.evdev) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const QString name = QString::fromUtf8(libevdev_get_name(device.evdev));
+    const bool mouse = isMouse(device.evdev);
+    const bool keyboard = !mouse && isKeyboard(device.evdev);
+    const auto kind = mouse ? EvdevStrokeTranslator::Kind::Mouse : EvdevStrokeTranslator::Kind::Keyboard;
+    device.number = m_core->freeNumber(kind);
+    // Our own devices, twins included (they carry the grabbed device's name but sit on the virtual bus).
+    const bool ours
+        = name.contains(QLatin1String("tessavinevd")) || libevdev_get_id_bustype(device.evdev) == BUS_VIRTUAL;
+    if ((!mouse && !keyboard) || device.number == 0 || ours || libevdev_grab(device.evdev, LIBEVDEV_GRAB) != 0) {
+        libevdev_free(device.evdev);
+        ::close(fd);
+        return true;
+    }
+    // The twin is made from the grabbed device, so it has the same keys, buttons and axes.
+    libevdev_set_id_bustype(device.evdev, BUS_VIRTUAL);
+    if (libevdev_uinput_create_from_device(device.evdev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device.twin) != 0) {
+        libevdev_grab(device.evdev, LIBEVDEV_UNGRAB);
+        libevdev_free(device.evdev);
+        ::close(fd);
+        return true;
+    }
+    m_core->addSource(device.number, kind, name, fd, libevdev_uinput_get_fd(device.twin));
+    m_devices.push_back(device);
+    return true;
+}
+
+void EvdevInputFilter::letGo(int number)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+        if (it->number == number) {
+            libevdev_grab(it->evdev, LIBEVDEV_UNGRAB);
+            libevdev_uinput_destroy(it->twin);
+            libevdev_free(it->evdev);
+            ::close(it->fd);
+            m_devices.erase(it);
+            return;
+        }
+    }
 }
 
 bool EvdevInputFilter::receive(InputStroke* stroke)
@@ -115,6 +158,8 @@ void EvdevInputFilter::close()
         return;
     m_core->wake();
     m_core->releaseNow();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
     for (const Device& device : m_devices)
         libevdev_grab(device.evdev, LIBEVDEV_UNGRAB);
 }
@@ -127,8 +172,9 @@ void EvdevInputFilter::releaseNow()
 
 void EvdevInputFilter::releaseDevices()
 {
-    // The core reads these descriptors: it goes first.
+    // The core reads these descriptors and calls back into this filter: it goes first.
     m_core.reset();
+    m_watch.reset();
     for (const Device& device : m_devices) {
         libevdev_uinput_destroy(device.twin);
         libevdev_free(device.evdev);
