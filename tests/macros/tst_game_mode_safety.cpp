@@ -37,6 +37,30 @@ public:
 const QString MappedA = QStringLiteral(
     "<map><key scancode=\"30\" flag=\"0\" type=\"Keyboard\" playtype=\"1\" playcount=\"1\"><v value=\"b\"/></key></map>");
 
+// Game mode on fakes, with its log lines collected; B is the only key name it knows.
+struct GameModeOnFakes {
+    FakeInputFilter input;
+    FakeVirtualInput device;
+    FakeMacroClock clock;
+    GameMode gameMode { pieces() };
+    QStringList logLines;
+
+    GameModeOnFakes()
+    {
+        QObject::connect(&gameMode, &GameMode::logLine, [this](const QString& line) { logLines << line; });
+    }
+
+    GameMode::Pieces pieces()
+    {
+        GameMode::Pieces pieces;
+        pieces.virtualInput = &device;
+        pieces.filter = &input;
+        pieces.clock = &clock;
+        pieces.lookup = [](const QString& name) { return name == QLatin1String("B") ? QStringLiteral("5") : QString(); };
+        return pieces;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(InputStroke)
@@ -131,17 +155,11 @@ private slots:
     // device go and the device counts as failed.
     void failingDeviceLetsGo()
     {
-        FakeInputFilter input;
-        FakeVirtualInput device;
-        FakeMacroClock clock;
-        GameMode::Pieces pieces;
-        pieces.virtualInput = &device;
-        pieces.filter = &input;
-        pieces.clock = &clock;
-        pieces.lookup = [](const QString& name) { return name == QLatin1String("B") ? QStringLiteral("5") : QString(); };
-        GameMode gameMode(pieces);
-        QStringList logLines;
-        connect(&gameMode, &GameMode::logLine, this, [&logLines](const QString& line) { logLines << line; });
+        GameModeOnFakes fakes;
+        FakeInputFilter& input = fakes.input;
+        FakeVirtualInput& device = fakes.device;
+        GameMode& gameMode = fakes.gameMode;
+        QStringList& logLines = fakes.logLines;
         gameMode.start();
         QVERIFY(gameMode.GetVirtualDeviceStatus());
         QTRY_VERIFY(input.isOpen());
@@ -160,23 +178,14 @@ private slots:
     // No device could be taken: keys pass unchanged, and the log says why remapping does nothing.
     void filterThatTakesNothingSaysSo()
     {
-        FakeInputFilter input;
-        input.setAvailable(false);
-        FakeVirtualInput device;
-        FakeMacroClock clock;
-        GameMode::Pieces pieces;
-        pieces.virtualInput = &device;
-        pieces.filter = &input;
-        pieces.clock = &clock;
-        GameMode gameMode(pieces);
-        QStringList logLines;
-        connect(&gameMode, &GameMode::logLine, this, [&logLines](const QString& line) { logLines << line; });
-        gameMode.start();
-        QTRY_VERIFY_WITH_TIMEOUT(logLines.contains(QStringLiteral("game mode: no keyboard or mouse could be taken "
+        GameModeOnFakes fakes;
+        fakes.input.setAvailable(false);
+        fakes.gameMode.start();
+        QTRY_VERIFY_WITH_TIMEOUT(fakes.logLines.contains(QStringLiteral("game mode: no keyboard or mouse could be taken "
                                                                   "(another program may hold them); keys and buttons "
                                                                   "pass unchanged")),
             30000);
-        gameMode.stop();
+        fakes.gameMode.stop();
     }
 };
 

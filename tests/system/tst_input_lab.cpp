@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(
             run.console.value(1), QString("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"success\"}"));
         if (prefixOnly) {
-            QCOMPARE(run.log.mid(0, expected.size()), expected);
+            QCOMPARE(run.log.mid(0, expected.size()).join("\n"), expected.join("\n"));
             // Whatever the loop played, it ends with everything released.
             QVERIFY(run.log.size() > expected.size());
             QString lastKeyboard;

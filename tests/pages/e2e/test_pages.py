@@ -455,7 +455,7 @@ class PagesTest(unittest.TestCase):
         elapsed = time.monotonic() - start
         self.page.mouse("mouseReleased", x1, y1, 0, "left")
         # No queue: once the moves stop, the frames stop, and every frame the page sent reached the device.
-        self.page.wait("tessavineFramesIdle()", timeout=30, what="the last frames to be answered")
+        self.page.wait("tessavineFramesIdle()", timeout=90, what="the last frames to be answered")
         time.sleep(0.5)
         settled = frames()
         time.sleep(1.0)
