@@ -3,7 +3,9 @@
 #include "x_physical_devices.h"
 #include "x_receiver.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -197,6 +199,34 @@ private slots:
         QCOMPARE(filter.grabbedDevices().size(), 1);
         filter.close();
         QVERIFY(m_physical->floatKeyboard(false));
+    }
+
+    // A keyboard that joins while the filter runs (plugged in, or attached to its master again)
+    // is taken, with the first free keyboard number.
+    void keyboardThatJoinsLaterIsTaken()
+    {
+        m_filter.reset();
+        QVERIFY(m_physical->floatKeyboard(true));
+        m_filter = std::make_unique<Xi2InputFilter>(60000);
+        QVERIFY(m_filter->open());
+        QVERIFY(!m_physical->keyboardGrabbed());
+        auto reading = std::async(std::launch::async, [this] {
+            InputStroke stroke;
+            return m_filter->receive(&stroke) ? stroke.device : 0;
+        });
+        // A failed check returns early: the reader must not be left blocked.
+        const auto unblock = qScopeGuard([this] { m_filter->close(); });
+        QVERIFY(m_physical->floatKeyboard(false));
+        // Probed seldom: each probe holds the keyboard for a moment.
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_physical->keyboardGrabbed() && waited.elapsed() < 20000)
+            QTest::qWait(250);
+        m_physical->key(KeycodeQ, true);
+        m_physical->key(KeycodeQ, false);
+        reading.wait_for(std::chrono::seconds(20));
+        m_filter->close();
+        QCOMPARE(reading.get(), 1);
     }
 
 private:

@@ -46,11 +46,12 @@ private:
     bool takeDevices();
     // One round: grabs every slave keyboard and mouse not taken yet; false while another
     // client holds one of them.
-    bool takeFreeDevices(int* keyboards, int* mice);
+    bool takeFreeDevices();
     // A floating device nobody holds was detached by the user and is left alone.
     bool isFloatedForGood(int id);
-    // Grabs one device and notes it (taken counts the devices of its kind); the X status.
-    int grab(int id, const QString& name, bool keyboard, int* taken);
+    // Grabs one device and notes it with the first free number of its kind; the X status.
+    int grab(int id, const QString& name, bool keyboard);
+    int freeNumber(bool keyboard) const;
     void letGo();
     void translate(_XEvent* event);
     const Device* deviceOf(int id) const;
@@ -64,6 +65,8 @@ private:
     std::atomic<bool> m_opened { false };
     std::atomic<bool> m_broken { false };
     QVector<Device> m_devices;
+    bool m_rescan = false; // a device was plugged in or attached: look for devices to take
+    int m_rescanAttempts = 0; // retries left while another client holds one of them
     std::deque<InputStroke> m_pending;
     QMutex m_mutex; // every Xlib call on m_display
     int m_wake[2] = { -1, -1 };
