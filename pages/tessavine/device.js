@@ -57,6 +57,8 @@ function tabs(list) {
     select(wanted >= 0 ? wanted : 0);
 }
 
+let shown = null; // this device's summary line, once its tabs are built
+
 async function start() {
     document.getElementById("heading").textContent = displayName({ Version: version });
     // The configuration and the packet depend only on the device key: ask for all three at once.
@@ -103,9 +105,26 @@ async function start() {
     }
     list.push({ id: "firmware", mount: (panel) => mountFirmware(panel, all) });
     tabs(list);
+    shown = showDevice;
     document.body.dataset.readyAt = String(Math.round(performance.now()));
     document.body.dataset.ready = "true";
 }
 
-bridge.on("DevicesChanged", () => start().catch(() => {}));
-start();
+// Devices come and go: the tabs are built once, when this device is first seen (edits under way and an
+// update's progress stay); afterwards the summary says whether it is still connected.
+let handled = 0;
+async function follow() {
+    if (!shown) {
+        await start();
+    } else {
+        const devices = commands.parseDevices(await bridge.request(commands.getDevicesList()).catch(() => "[]"));
+        const device = devices.find((d) => d.Version === version);
+        if (device)
+            shown(device);
+        else
+            document.getElementById("summary").textContent = t("device.notFound");
+    }
+    document.body.dataset.devicesChanges = String(++handled);
+}
+let queue = start().catch(() => {});
+bridge.on("DevicesChanged", () => { queue = queue.then(follow).catch(() => {}); });

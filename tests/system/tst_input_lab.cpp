@@ -153,7 +153,7 @@ private slots:
                                            << QStringList { kb(0, 6), kb(0), kb(0, 6), kb(0) } << true;
         QTest::newRow("toggle: loops from one click to the next")
             << key(30, 0, "macro", "键盘按下(d)延迟(20)键盘弹起(d)", 4)
-            << QStringList { keyStroke(0, 30, 0), keyStroke(100, 30, 1), keyStroke(1000, 30, 0), keyStroke(1030, 30, 1) }
+            << QStringList { keyStroke(0, 30, 0), keyStroke(600, 30, 1), keyStroke(1500, 30, 0), keyStroke(1530, 30, 1) }
             << QStringList { kb(0, 7), kb(0), kb(0, 7), kb(0) } << true;
         QTest::newRow("mapped left button plays the right button")
             << key(1, 10, "Mouse", "单击右键()", 1)

@@ -165,6 +165,23 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
         self.assertClean()
 
+    def test_device_page_follows_plugging(self):
+        self.client.open("device.html?v=TSV-MOUSE-M100")
+        tabs = "document.querySelectorAll('[role=tab]').length + '/' + document.querySelectorAll('[role=tabpanel]').length"
+        # Another device going away leaves this page as it is.
+        self.client.lab_tool("unplug", "keyboard")
+        self.page.wait("Number(document.body.dataset.devicesChanges) >= 1", what="the keyboard's removal")
+        self.assertEqual(self.page.eval(tabs), "5/5")
+        # This one going away and coming back is said in the summary; the tabs stay.
+        self.client.lab_tool("unplug", "mouse")
+        self.page.wait("document.getElementById('summary').textContent === 'This device is no longer connected.'",
+                       what="the mouse's removal")
+        self.client.lab_tool("plug", "mouse")
+        self.page.wait("document.getElementById('summary').textContent.indexOf('Serial M100-000001') >= 0",
+                       what="the mouse's return")
+        self.assertEqual(self.page.eval(tabs), "5/5")
+        self.assertClean()
+
     def test_settings(self):
         self.client.open("settings.html")
         self.assertEqual(self.page.eval("document.getElementById('about-version').textContent"), "tessavine 0.1.0")
