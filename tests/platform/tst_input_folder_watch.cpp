@@ -75,6 +75,25 @@ private slots:
         QCOMPARE(announced(watch), QStringList());
     }
 
+    // More changes at once than the kernel queues: what was lost is found by a look at the folder.
+    void overflowLooksAgain()
+    {
+        QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        const int limit = limitFile.open(QIODevice::ReadOnly) ? limitFile.readAll().trimmed().toInt() : 0;
+        if (limit <= 0 || limit > 100000)
+            QSKIP("the inotify queue's length is unknown or too long to fill here");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString early = folder.filePath(QStringLiteral("event1"));
+        QVERIFY(make(early));
+        InputFolderWatch watch(folder.path());
+        for (int i = 0; i <= limit; ++i)
+            QVERIFY(make(folder.filePath(QStringLiteral("js%1").arg(i))));
+        const QString lost = folder.filePath(QStringLiteral("event2"));
+        QVERIFY(make(lost));
+        QCOMPARE(announced(watch), (QStringList { early, lost }));
+    }
+
     void unwatchableFolder()
     {
         InputFolderWatch watch(QStringLiteral("/nonexistent/input"));

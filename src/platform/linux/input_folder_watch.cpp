@@ -42,6 +42,18 @@ QStringList InputFolderWatch::takeAnnounced()
             std::memcpy(&event, buffer + at, sizeof event);
             const char* rawName = buffer + at + sizeof(inotify_event);
             at += ssize_t(sizeof(inotify_event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW) {
+                // Events were lost: every node there may be new.
+                const QDir folder(m_folder);
+                for (const QString& name :
+                    folder.entryList({ QStringLiteral("event*") }, QDir::Files | QDir::System, QDir::Name)) {
+                    const QString path = folder.filePath(name);
+                    m_pending.insert(path);
+                    if (!announced.contains(path))
+                        announced << path;
+                }
+                continue;
+            }
             if (event.len == 0)
                 continue;
             const QString name = QFile::decodeName(QByteArray(rawName, int(strnlen(rawName, event.len))));

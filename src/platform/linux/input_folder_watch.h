@@ -17,7 +17,8 @@ public:
     // The inotify descriptor (non-blocking), readable when something happened; -1 when the folder cannot be watched.
     int fd() const { return m_fd; }
     // Reads what happened: the paths of event* nodes just made, and of those made earlier but not
-    // settled whose attributes changed, in the order it happened.
+    // settled whose attributes changed, in the order it happened; every event* node there when
+    // the kernel's queue overflowed and events were lost.
     QStringList takeAnnounced();
     // The caller took the node, or never will: changes of its attributes are not announced any more.
     void settle(const QString& path);
