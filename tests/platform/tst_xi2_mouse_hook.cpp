@@ -47,9 +47,8 @@ private slots:
     {
         // A server of its own: no other test (nor a client of another test) takes its keyboard.
         QString why;
-        if (!m_session.startServer(&why))
+        if (!m_session.startServer(&why, "offscreen"))
             QSKIP(qPrintable(why));
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
     void leftReleasesInClickOrder()

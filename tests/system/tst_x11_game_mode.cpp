@@ -50,9 +50,8 @@ private slots:
     {
         // A server of its own: no other test (nor a client of another test) takes its keyboard.
         QString why;
-        if (!m_session.startServer(&why))
+        if (!m_session.startServer(&why, "offscreen"))
             QSKIP(qPrintable(why));
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         QVERIFY(QFileInfo::exists(qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/tessavine"));
     }
 

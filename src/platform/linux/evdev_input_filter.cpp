@@ -2,7 +2,7 @@
 
 #include "platform/linux/uinput_virtual_input.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
@@ -35,20 +35,11 @@ EvdevInputFilter::~EvdevInputFilter()
     releaseDevices();
 }
 
-QStringList EvdevInputFilter::eventDevices() const
-{
-    QStringList paths;
-    const QDir folder(m_folder);
-    for (const QString& name : folder.entryList({ QStringLiteral("event*") }, QDir::System, QDir::Name))
-        paths << folder.filePath(name);
-    return paths;
-}
-
 bool EvdevInputFilter::available()
 {
     if (!UinputVirtualInput::available())
         return false;
-    for (const QString& path : eventDevices()) {
+    for (const QString& path : eventNodes(m_folder)) {
         if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
             return true;
     }
@@ -68,7 +59,7 @@ bool EvdevInputFilter::open()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = false;
     }
-    for (const QString& path : eventDevices())
+    for (const QString& path : eventNodes(m_folder))
         take(path);
     const std::lock_guard<std::mutex> lock(m_mutex);
     return !m_devices.empty();

@@ -8,6 +8,15 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+QStringList eventNodes(const QString& folder)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({ QStringLiteral("event*") }, QDir::Files | QDir::System, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
 InputFolderWatch::InputFolderWatch(const QString& folder)
     : m_folder(folder)
 {
@@ -44,10 +53,7 @@ QStringList InputFolderWatch::takeAnnounced()
             at += ssize_t(sizeof(inotify_event) + event.len);
             if (event.mask & IN_Q_OVERFLOW) {
                 // Events were lost: every node there may be new.
-                const QDir folder(m_folder);
-                for (const QString& name :
-                    folder.entryList({ QStringLiteral("event*") }, QDir::Files | QDir::System, QDir::Name)) {
-                    const QString path = folder.filePath(name);
+                for (const QString& path : eventNodes(m_folder)) {
                     m_pending.insert(path);
                     if (!announced.contains(path))
                         announced << path;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+// The paths of the event* nodes in an input folder, by name.
+QStringList eventNodes(const QString& folder);
+
 // Watches a folder of input device nodes (/dev/input) through inotify for event* nodes that
 // appear. udev sets a node's owner and mode only after making it, so a node that could not be
 // taken yet is announced again whenever its attributes change, until the caller settles it.

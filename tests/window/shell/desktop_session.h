@@ -43,8 +43,9 @@ public:
         return false;
     }
 
-    // Starts Xvfb on a free display and points DISPLAY at it; false with why set.
-    bool startServer(QString* why)
+    // Starts Xvfb on a free display and points DISPLAY at it, with Qt's windows on qtPlatform
+    // (the input tests keep theirs off-screen); false with why set.
+    bool startServer(QString* why, const char* qtPlatform = "xcb")
     {
         if (!hasProgram("Xvfb")) {
             *why = QStringLiteral("Xvfb is not installed");
@@ -75,7 +76,7 @@ public:
         }
         const QByteArray display = ':' + QByteArray(buffer, int(n)).trimmed();
         qputenv("DISPLAY", display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", qtPlatform);
         return true;
     }
 
