@@ -2,6 +2,7 @@
 // per-application rules that switch them, and export and import of a profile
 // file with the differences shown before anything is written.
 import * as commands from "./lib/commands.js";
+import { describeError } from "./lib/messages.js";
 import { displayName } from "./lib/models.js";
 import { confirmInPage, startPage } from "./lib/page.js";
 import * as model from "./lib/profiles.js";
@@ -24,8 +25,8 @@ function result(id, text, failed = false) {
     $(id).className = failed ? "result failed" : "result";
 }
 
-// Failures carry the client's reason ("ActivateProfile failed: no profile P"); the message area shows it too.
-const reason = (e) => (e && e.text ? e.text : t("profiles.noAnswer"));
+// Failures in words (the client's reason "ActivateProfile failed: no profile P" becomes a sentence).
+const reason = (e) => describeError(e, messages.context);
 
 async function loadProfiles() {
     profiles = model.parseProfiles(await request("ListProfiles", { Version: version }).catch(() => "[]"));
@@ -77,8 +78,8 @@ async function act(funcName, members, doneKey, params) {
     running++;
     document.body.dataset.busy = "true";
     try {
-        const answer = await request(funcName, { Version: version, ...members }, { timeoutMs: 15000 });
-        messages.show(t(doneKey, { ...params, answer }));
+        await request(funcName, { Version: version, ...members }, { timeoutMs: 15000 });
+        messages.show(t(doneKey, params));
     } catch (e) {
         // shown by the bridge, with the client's reason
     }
@@ -160,8 +161,8 @@ $("rules-save").addEventListener("click", async () => {
     const named = myRules.filter((r, i) => i === 0 || r.program);
     const rules = model.mergeRules(allRules, version, named);
     try {
-        const answer = await request("SetProfileRules", { Rules: rules });
-        result("rules-result", t("rules.saved", { answer }));
+        await request("SetProfileRules", { Rules: rules });
+        result("rules-result", t("rules.saved"));
         await loadRules();
     } catch (e) {
         result("rules-result", reason(e), true);
@@ -172,8 +173,8 @@ $("rules-save").addEventListener("click", async () => {
 let changesShown = false;
 $("backup-export").addEventListener("click", async () => {
     try {
-        const answer = await request("BackupDevice", { Version: version, FilePath: $("backup-file").value.trim() }, { timeoutMs: 30000 });
-        result("backup-result", t("backup.exported", { answer, file: $("backup-file").value.trim() }));
+        await request("BackupDevice", { Version: version, FilePath: $("backup-file").value.trim() }, { timeoutMs: 30000 });
+        result("backup-result", t("backup.exported", { file: $("backup-file").value.trim() }));
     } catch (e) {
         result("backup-result", reason(e), true);
     }
@@ -204,16 +205,15 @@ $("backup-import").addEventListener("click", async () => {
     const restore = (confirm) => request("RestoreDevice", { Version: version, FilePath: $("backup-file").value.trim(),
         DryRun: "false", Confirm: confirm ? "true" : "false" }, { timeoutMs: 60000 });
     try {
-        let answer;
         try {
-            answer = await restore(false);
+            await restore(false);
         } catch (e) {
             // A file of the same model but another device asks first.
             if (!/serial/i.test(reason(e)) || !(await confirmInPage(t("backup.otherSerial"))))
                 throw e;
-            answer = await restore(true);
+            await restore(true);
         }
-        result("backup-result", t("backup.imported", { answer }));
+        result("backup-result", t("backup.imported"));
         $("backup-changes").hidden = true;
         $("backup-import").disabled = true;
         changesShown = false;

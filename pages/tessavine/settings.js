@@ -74,10 +74,10 @@ for (const setting of POINTER_SETTINGS) {
         result.textContent = t("pointer.sending");
         result.className = "result";
         try {
-            const answer = await bridge.request(pointerRequest(setting, control.value));
+            await bridge.request(pointerRequest(setting, control.value));
             last = stored[setting.id] = Number(control.value);
             localStorage.setItem("tessavine.pointer", JSON.stringify(stored));
-            result.textContent = t("pointer.done", { answer });
+            result.textContent = t("pointer.done");
         } catch (e) {
             // Not set: the control goes back to what was set last.
             control.value = String(last);

@@ -37,6 +37,11 @@ export function startPage({ section = "", base = "", title = null, back = null, 
     }
     const messages = new MessageArea(footer);
     bridge.onFailure((error) => messages.error(error));
+    // A failure shown goes away once a later action works (reads and lists are not actions).
+    bridge.onSuccess((command) => {
+        if (!/^(Get|List|Read|get|savexml|mouseTracks)/.test(command))
+            messages.clearError();
+    });
 
     const undo = new UndoStack();
     bindUndoKeys(undo, document);

@@ -248,6 +248,18 @@ class PagesTest(unittest.TestCase):
         shown = self.page.eval("document.getElementById('main').innerText")
         self.assertFalse(re.search("[\u3400-\u9fff]", shown), shown)
 
+    # What the client's replies and command names look like; none of it may reach the page's text or labels.
+    RAW_REPLY = re.compile(r"success|failed!|\bfailed: |sucess|Success!|writeDevices|FuncName|stretches written|“[A-Za-z]+”"
+                           r"|\b(RestDevice|RestButtonData|CustomButton|WriteDeviceMultimedia|ActivateProfile|SaveProfile"
+                           r"|SetProfileRules|RefreshVirtualDrive|GetDeviceSettings|BackupDevice|RestoreDevice|ListProfiles)\b")
+
+    def assertNoRawReplies(self):
+        """Neither the page's text nor its labels carry a reply of the client or a command name."""
+        shown = self.page.eval("document.body.innerText + ' ' + Array.from(document.querySelectorAll('[aria-label], [title],"
+                               " [placeholder]')).map(function (e) { return [e.getAttribute('aria-label'),"
+                               " e.getAttribute('title'), e.getAttribute('placeholder')].join(' '); }).join(' ')")
+        self.assertIsNone(self.RAW_REPLY.search(shown), shown)
+
     def assertHeaderInPlace(self):
         """The page heading and tabs stay below the section links, and an empty message line takes no room."""
         self.assertTrue(self.page.eval("document.getElementById('heading').getBoundingClientRect().top >="
@@ -500,7 +512,8 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelector(\"[data-key='4:10'] .assigned\").textContent.indexOf('Left click') >= 0")
         self.page.click("#game-apply")
         self.page.wait("document.getElementById('messages').textContent.indexOf('2 input(s)') >= 0", what="the map's answer")
-        self.assertIn("RefreshVirtualDrive success!", self.page.eval("document.getElementById('messages').textContent"))
+        self.assertEqual(self.page.eval("document.getElementById('messages').textContent"), "Map sent: 2 input(s) remapped.")
+        self.assertNoRawReplies()
         self.assertEnglishOnly()
         # The client's mode messages show as the current mode (sent through the client, as the key filter does).
         self.page.eval("new Promise(function (ok) { ClientRequest({request: JSON.stringify({FuncName: 'SendMsgToMainBrowser',"
@@ -596,6 +609,7 @@ class PagesTest(unittest.TestCase):
         self.page.click("#backup-import")
         self.page.wait("document.getElementById('backup-result').textContent.indexOf('Imported') >= 0", what="the import")
         self.assertEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.assertNoRawReplies()
         self.assertEnglishOnly()
         self.assertClean()
 
