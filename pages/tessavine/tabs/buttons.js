@@ -80,6 +80,8 @@ export function mountButtons(panel, ctx) {
 
     function choose(button) {
         current = button;
+        // A combination typed for one button is not the next button's.
+        combo.value = "";
         const known = assigned.get(button.index) || defaultOf(button);
         const option = Array.from(picker.options).find((o) => o.value === JSON.stringify({ command: known.task, type: known.type }));
         (option || none).selected = true;
