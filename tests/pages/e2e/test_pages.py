@@ -477,13 +477,20 @@ class PagesTest(unittest.TestCase):
         self.page.call("Emulation.setDeviceMetricsOverride", width=400, height=300, deviceScaleFactor=0, mobile=False)
         try:
             self.client.open("device.html?v=TSV-MOUSE-M100")
-            rows = self.page.eval("Array.from(document.querySelectorAll('[role=tab]')).map(function (b) {"
-                                  " return Math.round(b.getBoundingClientRect().top); })")
-            self.assertEqual(len(set(rows)), 1, "the tabs wrap: %s" % rows)
+            # The page itself does not scroll sideways; the section links and the tabs each stay on one line
+            # (scrolling within it), the heading in view.
+            page = "document.scrollingElement"
+            self.assertLessEqual(self.page.eval(page + ".scrollWidth - " + page + ".clientWidth"), 1, "the page scrolls sideways")
+            for selector in ("nav.sections a", "[role=tab]"):
+                rows = self.page.eval("Array.from(document.querySelectorAll(%s)).map(function (b) { var r = b.getBoundingClientRect();"
+                                      " return Math.round(r.top) + '/' + Math.round(r.height); })" % json.dumps(selector))
+                self.assertEqual(len(set(rows)), 1, "%s wrap: %s" % (selector, rows))
+            self.assertGreaterEqual(self.page.eval("document.getElementById('heading').getBoundingClientRect().left"), 0)
             self.page.click("#tab-firmware")
-            self.page.eval("document.getElementById('tab-firmware').scrollIntoView()")
+            self.page.eval("document.getElementById('tab-firmware').scrollIntoView({block: 'nearest', inline: 'nearest'})")
             self.assertTrue(self.page.eval("(function () { var r = document.getElementById('tab-firmware').getBoundingClientRect();"
                                            " return r.left >= 0 && r.right <= innerWidth + 1 && r.height > 0; })()"))
+            self.assertLessEqual(self.page.eval(page + ".scrollWidth - " + page + ".clientWidth"), 1, "the page scrolls sideways")
             self.shoot("mouse-400x300")
         finally:
             self.page.call("Emulation.clearDeviceMetricsOverride")
