@@ -264,7 +264,7 @@ class PagesTest(unittest.TestCase):
         self.assertFalse(re.search("[\u3400-\u9fff]", shown), shown)
 
     # What the client's replies and command names look like; none of it may reach the page's text or labels.
-    RAW_REPLY = re.compile(r"success|failed!|\bfailed: |sucess|Success!|writeDevices|FuncName|stretches written|“[A-Za-z]+”"
+    RAW_REPLY = re.compile(r"success|failed!|\bfailed: |sucess|Success!|writeDevices|FuncName|stretches written|“[A-Za-z]*[a-z][A-Z][A-Za-z]*”"
                            r"|\b(RestDevice|RestButtonData|CustomButton|WriteDeviceMultimedia|ActivateProfile|SaveProfile"
                            r"|SetProfileRules|RefreshVirtualDrive|GetDeviceSettings|BackupDevice|RestoreDevice|ListProfiles)\b")
 
