@@ -60,9 +60,10 @@ private slots:
     void modesAsElementsListEachBlockOnce()
     {
         const ModelLayout mouse = layout(QStringLiteral("TM602"));
-        QCOMPARE(mouse.buttons.size(), 21);
+        QCOMPARE(mouse.buttons.size(), 35); // five modes of seven buttons
         QCOMPARE(mouse.buttons.at(7).mode, QStringLiteral("2"));
-        QCOMPARE(mouse.buttons.at(14).mode, QStringLiteral("3"));
+        QCOMPARE(mouse.buttons.at(7).index, QStringLiteral("18"));
+        QCOMPARE(mouse.buttons.at(34).mode, QStringLiteral("5"));
         int stage2 = 0;
         for (const ModelLayout::Block& b : mouse.blocks)
             stage2 += b.index == 44;
