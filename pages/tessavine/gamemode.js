@@ -189,7 +189,7 @@ async function changeState(change) {
         if (state)
             showState(state);
     } catch (e) {
-        messages.show(t("game.switchFailed", { why: String(e && e.message ? e.message : e) }));
+        // The bridge says why in words; the switch goes back to what the client holds.
         showState(gameState);
     }
 }
