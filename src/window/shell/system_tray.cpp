@@ -25,8 +25,14 @@ SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
     m_gameModeAction = m_menu.addAction(shell::text(shell::Text::GameMode));
     m_gameModeAction->setCheckable(true);
     m_gameModeAction->setEnabled(false);
-    // Only the person's click asks for a change; showGameMode() sets the mark without asking.
-    connect(m_gameModeAction, &QAction::triggered, this, &SystemTray::gameModeRequested);
+    // Only the person's click asks for a change; showGameMode() sets the mark without asking. A greyed switch
+    // asks nothing, however it was triggered, and keeps its mark.
+    connect(m_gameModeAction, &QAction::triggered, this, [this](bool on) {
+        if (m_gameModeAction->isEnabled())
+            emit gameModeRequested(on);
+        else
+            m_gameModeAction->setChecked(!on);
+    });
     m_quitAction = m_menu.addAction(shell::text(shell::Text::QuitClient), this, &SystemTray::docloseApp);
     m_menu.addSeparator();
     setContextMenu(&m_menu);
