@@ -117,6 +117,8 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("GetProfileRules"),
         QStringLiteral("SetProfileRules"),
         QStringLiteral("PruneDeviceStore"),
+        QStringLiteral("GetGameMode"),
+        QStringLiteral("SetGameMode"),
     };
     return names;
 }
