@@ -163,17 +163,16 @@ int Keeper::restoreLighting()
 {
     if (isFirmwareRunning())
         return 0;
-    refreshPresent();
-    DeviceStore& store = *m_services.store;
+    DeviceStore& store = m_services.sessions->store();
     QMutexLocker lock(&store.writeLock());
     int sent = 0;
-    for (const QString& key : m_present.devices().keys()) {
+    for (const QString& key : m_services.sessions->refresh().keys()) {
         const DeviceIdentity identity = storeIdentity(key);
         if (!identity.isValid())
             continue;
         QString error;
         const auto wanted = store.load(identity, &error);
-        if (wanted && !wanted->lighting.isEmpty() && m_functions.NotifyRgb(key, wanted->lighting))
+        if (wanted && !wanted->lighting.isEmpty() && m_services.sessions->library().NotifyRgb(key, wanted->lighting))
             ++sent;
     }
     return sent;
