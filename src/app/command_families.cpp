@@ -2,7 +2,6 @@
 
 #include "app/quit.h"
 #include "engine/log.h"
-#include "engine/view.h"
 #include "window/window.h"
 
 #include <QDir>
@@ -32,10 +31,6 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);
-    QObject::connect(profiles, &ProfileCommands::evaluateScript, &window, [&window](const QString& script) {
-        if (engine::View* view = window.mainView())
-            view->evaluateJavaScript(script);
-    });
 
     for (DeviceNotifier* notifier : options.deviceNotifiers)
         m_devices->addNotifier(notifier);
