@@ -6,6 +6,7 @@
 #include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
 #include "devices/device_functions.h"
+#include "devices/firmware_catalog_commands.h"
 #include "keeper/device_reader.h"
 #include "keeper/device_store.h"
 #include "keeper/keeper.h"
@@ -74,6 +75,7 @@ public:
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        QStringList firmwareFolders; // the firmware catalog's folders, the user's first
         // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
         // when the sound output cannot be had.
         AudioDecoder* audioDecoder = nullptr;
@@ -108,6 +110,7 @@ public:
 private:
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
+    std::unique_ptr<FirmwareCatalogCommands> m_firmwareCatalog;
     std::unique_ptr<DeviceFunctions> m_encoderOperations;
     // Settings that survive: the encoder writes through the verifying, recording operations.
     WriteCounters m_writeCounters;

@@ -118,6 +118,7 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("PruneDeviceStore"),
         QStringLiteral("GetGameMode"),
         QStringLiteral("SetGameMode"),
+        QStringLiteral("GetFirmwareOffer"),
     };
     return names;
 }
