@@ -14,7 +14,7 @@ class QThread;
 
 // What an update needs from the one who starts it. The pointers outlive the update.
 struct FirmwareContext {
-    QString libraryPath;
+    devices_handler* library = nullptr; // the process's one handle on the device library
     const DeviceMap* devices = nullptr;
     std::shared_ptr<Sleeper> sleeper;
     // Set while an update runs; cleared when UpdateFirmware ends or the updater is destroyed.
@@ -26,7 +26,7 @@ struct FirmwareContext {
 // texts that tell the step: "7" erasing, "10" to "90" while blocks are written,
 // "92" checking, "95" restarting, "100" when done, "-1" on failure (the "5"
 // before the boot loader is the command's).
-class update_firmware : public QObject, public devices_handler {
+class update_firmware : public QObject {
     Q_OBJECT
 public:
     static constexpr int ProgressErasing = 7;
