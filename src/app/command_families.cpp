@@ -29,6 +29,10 @@ CommandFamilies::CommandFamilies(Window& window, PlatformBackends& backends, con
     devices->registerWith(dispatcher);
     ProfileCommands* profiles = m_profiles.get();
     profiles->registerWith(dispatcher);
+    m_firmwareCatalog
+        = std::make_unique<FirmwareCatalogCommands>(FirmwareCatalog(settings.firmwareFolders), m_sessions->devices(),
+            settings.tempFolder.isEmpty() ? QDir::tempPath() : settings.tempFolder);
+    m_firmwareCatalog->registerWith(dispatcher);
 
     QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);

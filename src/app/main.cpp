@@ -137,6 +137,9 @@ int main(int argc, char** argv)
     familySettings.log = &log;
     familySettings.autostart = &autostartEntry;
     familySettings.packageManaged = paths.installed();
+    // Images the user or a package added first, then those the client ships.
+    familySettings.firmwareFolders = QStringList { appFolder + QStringLiteral("firmware"),
+        paths.dataFolder + QStringLiteral("/firmware") };
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
