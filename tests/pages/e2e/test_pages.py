@@ -357,7 +357,8 @@ class PagesTest(unittest.TestCase):
                                                  " #function-picker optgroup')).map(function (o) { return o.label; })"
                                                  ".filter(function (l) { return !/\\p{Ll}/u.test(l); })")
                             self.assertEqual(raw, [])
-                            self.assertIn("Shift gauche", self.page.eval("document.querySelector('.key-grid').innerText"))
+                            self.assertIn("Shift gauche", self.page.eval(
+                                "document.querySelector('#panel-buttons [data-key=LSHIFT]').getAttribute('aria-label')"))
                         self.shoot("keyboard-%s-%s" % (tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
@@ -400,7 +401,10 @@ class PagesTest(unittest.TestCase):
         self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
         self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
         latencies = []
-        for _ in range(20):
+        # Each Assign writes (a Write sends only what changed): the button goes back and forth, ending on DPI+.
+        for i in range(20):
+            self.choose("#function-picker", json.dumps({"command": "DPI+" if i % 2 else "DPI-", "type": "MOUSE"},
+                                                       separators=(",", ":")))
             self.page.click("#assign")
             self.written()
             latencies.append(self.page.eval("Number(document.body.dataset.messageAt) - window.pressedAt"))
@@ -409,11 +413,9 @@ class PagesTest(unittest.TestCase):
         print("measure: click to result p95 %.0f ms" % latencies[int(len(latencies) * 0.95) - 1])
         self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
                          "01,00,00,00,00,00,00,00,00,00,00,01,21,00,00")
-        # Undo puts the middle click back.
-        self.page.eval("document.activeElement.blur()")
+        # Undo, step by step, puts the middle click back.
         for _ in range(20):
-            self.page.eval("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))")
-            self.written()
+            self.undo_key("z")
         self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
                          "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00")
         # The first DPI stage becomes 1200.
@@ -505,6 +507,138 @@ class PagesTest(unittest.TestCase):
             hint = self.page.eval("document.getElementById('game-value-hint').textContent")
             self.assertTrue(hint)
             self.assertFalse(re.search("[\u3400-\u9fff]", hint), hint)
+        self.assertClean()
+
+    def undo_key(self, key, shift=False):
+        """Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y on the page, then waits until the step has been written or refused."""
+        self.page.eval("document.activeElement.blur(); document.dispatchEvent(new KeyboardEvent('keydown', {key: %s,"
+                       " ctrlKey: true, shiftKey: %s, bubbles: true}))" % (json.dumps(key), json.dumps(shift)))
+        self.page.wait("document.body.dataset.undoBusy === 'false'", what="the undo step")
+
+    def reopen(self, tab):
+        """Leaves the device page and comes back to one of its tabs, as a person would."""
+        self.client.open("client.html")
+        self.client.open("device.html?v=TSV-MOUSE-M100#" + tab)
+        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+
+    def test_tabs_show_what_the_mouse_holds(self):
+        # Changed behind the client's back: stage 2 at 2000 DPI, the light cyan and breathing.
+        self.client.lab_tool("poke-property", "mouse", "44", "01,28,00,28,00")
+        self.client.lab_tool("poke-property", "mouse", "57", "00,FF,FF")
+        self.client.lab_tool("poke-property", "mouse", "53", "02")
+        self.client.open("device.html?v=TSV-MOUSE-M100#performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "2000")
+        self.page.click("#tab-lighting")
+        self.assertEqual(self.page.eval("document.getElementById('light-colour').value"), "#00ffff")
+        self.assertEqual(self.page.eval("document.getElementById('light-mode').selectedOptions[0].textContent"), "Breathing")
+        self.shoot("mouse-lighting-held")
+        # Written here, shown again after leaving and coming back; Write sends only what changed.
+        self.page.click("#tab-performance")
+        self.fill("#dpi-1", "1200")
+        self.page.click("#perf-apply")
+        self.written()
+        held = properties(self.client.lab_tool("show", "mouse"))
+        self.assertEqual(held.get(44), "01,18,00,18,00")
+        self.assertEqual(held.get(57), "00,FF,FF", "Write put back a value it did not change")
+        self.assertEqual(held.get(53), "02")
+        self.reopen("performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "1200")
+        # A key combination on the middle button shows as the button's function, on the drawing and in the picker.
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.fill("#key-combo", "Ctrl+Shift+V")
+        self.page.click("#assign")
+        self.written()
+        self.reopen("buttons")
+        self.page.click("path[data-index='13']")
+        self.assertIn("Ctrl+Shift+V", self.page.eval("document.getElementById('function-picker').selectedOptions[0].textContent"))
+        self.assertIn("Ctrl+Shift+V", self.page.eval("document.querySelector(\"#button-functions li[data-index='13']\").textContent"))
+        self.assertIn("Ctrl+Shift+V", self.page.eval("document.querySelector(\"path[data-index='13']\").getAttribute('aria-label')"))
+        self.shoot("mouse-buttons-held")
+        self.assertNoRawReplies()
+        self.assertClean()
+
+    def test_undo_and_redo_across_two_tabs_keep_page_and_device_equal(self):
+        self.client.lab_tool("poke-property", "mouse", "44", "01,28,00,28,00")  # 2000 DPI, set elsewhere
+        self.client.open("device.html?v=TSV-MOUSE-M100#performance")
+        middle = lambda: properties(self.client.lab_tool("show", "mouse")).get(13)
+        stage2 = lambda: properties(self.client.lab_tool("show", "mouse")).get(44)
+        middle_click = middle()
+        self.fill("#dpi-1", "1200")
+        self.page.click("#perf-apply")
+        self.written()
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.page.click("#assign")
+        self.written()
+        dpi_plus = middle()
+        self.assertNotEqual(dpi_plus, middle_click)
+        picked = "document.getElementById('function-picker').selectedOptions[0].textContent"
+        self.assertEqual(self.page.eval(picked), "Next DPI stage")
+        # The visible buttons say what they take back.
+        self.assertFalse(self.page.eval("document.getElementById('undo').disabled"))
+        self.assertTrue(self.page.eval("document.getElementById('redo').disabled"))
+        # Undo the button: device and picker go back to the middle click together.
+        self.undo_key("z")
+        self.assertEqual(middle(), middle_click)
+        self.assertEqual(self.page.eval(picked), "Middle click")
+        # Undo the DPI from another tab: the device gets back the 2000 it held, not the model's 800.
+        self.undo_key("z")
+        self.assertEqual(stage2(), "01,28,00,28,00")
+        self.page.click("#tab-performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "2000")
+        self.assertTrue(self.page.eval("document.getElementById('undo').disabled"))
+        # Redo both, with both keys, and the button.
+        self.undo_key("y")
+        self.assertEqual(stage2(), "01,18,00,18,00")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "1200")
+        self.undo_key("z", shift=True)
+        self.assertEqual(middle(), dpi_plus)
+        self.page.click("#undo")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        self.assertEqual(middle(), middle_click)
+        # A step whose write fails says so and stays: the mouse is away, then back.
+        self.client.lab_tool("unplug", "mouse")
+        self.page.wait("!document.getElementById('offline-note').hidden", what="the mouse's removal")
+        self.assertTrue(self.page.eval("document.getElementById('undo').disabled"))
+        self.client.lab_tool("plug", "mouse")
+        self.page.wait("document.getElementById('offline-note').hidden", what="the mouse's return")
+        self.undo_key("z")
+        self.assertEqual(stage2(), "01,28,00,28,00")
+        self.assertNoRawReplies()
+        self.assertClean()
+
+    def test_keyboard_buttons_on_a_drawing_and_the_kept_frame(self):
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('[data-key=Q]')")
+        self.assertIn("whenever the keyboard is connected", self.page.eval("document.getElementById('light-kept').textContent"))
+        self.choose("#key-colour", "#00ff00")
+        self.page.drag("[data-key=Q]", "[data-key=E]")
+        self.page.click("#key-fill")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        # The tab opens on the frame the client keeps.
+        self.client.open("client.html")
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('#panel-lighting [data-key=W]')")
+        self.assertEqual(self.page.eval("getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"),
+                         "rgb(0, 255, 0)")
+        # Undo re-sends the frame before: W goes dark on the keyboard and on the page.
+        self.undo_key("z")
+        frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
+        self.assertEqual(frame[8 + 3 * 44:11 + 3 * 44], b"\x00\x00\x00")
+        self.assertNotEqual(self.page.eval("getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"),
+                            "rgb(0, 255, 0)")
+        self.shoot("keyboard-lighting-kept")
+        # The Buttons tab is the keyboard's drawing: keys in their places, each named with its function.
+        self.page.click("#tab-buttons")
+        drawn = self.page.eval("document.querySelectorAll('#panel-buttons .lighting-grid [data-key]:not(:disabled)').length")
+        self.assertGreater(drawn, 100)
+        self.page.click("#panel-buttons [data-key=W]")
+        self.assertEqual(self.page.eval("document.getElementById('button-chosen').textContent"), "Key: W")
+        self.assertTrue(self.page.eval("document.querySelector('#panel-buttons [data-key=W]').getAttribute('aria-label')"
+                                       ".indexOf('W') === 0"))
+        self.shoot("keyboard-buttons")
         self.assertClean()
 
     def test_keyboard_paints_three_keys(self):
