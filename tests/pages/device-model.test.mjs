@@ -131,6 +131,19 @@ test("a block the device holds in bytes no block value makes is changed, but not
     await assert.rejects(step.revert(), NotWritable);
 });
 
+test("without an answer from the device, writes are still followed, and what it held is never guessed", async () => {
+    const client = fakeClient();
+    client.state.failing.add("GetDeviceSettings");
+    const model = new DeviceModel(client.bridge, "TSV-MOUSE-M100");
+    assert.equal(await model.load(), false);
+    const step = model.step("DPI", [{ kind: "block", index: "44", length: "5", value: "1200" }]);
+    await step.apply();
+    assert.equal(model.block(44).value, "1200");
+    assert.equal(model.step("DPI", [{ kind: "block", index: "44", length: "5", value: "1200" }]), null);
+    await assert.rejects(step.revert(), NotWritable);
+    assert.equal(client.writes().length, 1);
+});
+
 test("listeners hear each load and each write", async () => {
     const client = fakeClient();
     const model = new DeviceModel(client.bridge, "TSV-MOUSE-M100");

@@ -226,10 +226,11 @@ export class DeviceModel {
         return sent;
     }
 
-    // The model after a write that succeeded.
+    // The model after a write that succeeded (a model the device never answered keeps what was written).
     follow(change) {
         if (!this.settings)
-            return;
+            this.settings = { version: this.version, configuration: "", serial: "", firmware: "", profile: "", keyLighting: "",
+                buttons: new Map(), blocks: new Map() };
         if (change.kind === "block") {
             const block = this.block(change.index);
             if (block) {
@@ -258,7 +259,8 @@ export class DeviceModel {
         const after = changes.filter((c) => this.differs(c));
         if (!after.length)
             return null;
-        const before = after.map((c) => this.current(c) || c).reverse();
+        // What the device held; where the model does not know it, the step cannot be undone (raw "").
+        const before = after.map((c) => this.current(c) || { ...c, raw: "" }).reverse();
         return { label, apply: () => this.write(after), revert: () => this.write(before) };
     }
 }
