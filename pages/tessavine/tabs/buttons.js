@@ -107,9 +107,7 @@ export function mountButtons(panel, ctx) {
     }
     // What the button does now, as the device holds it (its factory function when the device said nothing).
     function held(button) {
-        const entry = deviceModel.button(button.index, 1);
-        if (!entry)
-            return defaultOf(button);
+        const entry = deviceModel.button(button.index, 1) || { ...defaultOf(button), raw: null };
         if (entry.raw !== null)
             return { task: "", type: "", raw: true, label: t("buttons.heldOther") };
         const option = optionOf(entry.task, entry.type);

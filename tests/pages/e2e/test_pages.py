@@ -183,7 +183,7 @@ class PagesTest(unittest.TestCase):
                        what="the mouse's removal")
         # While it is away its tabs are read-only, and the page says why; a tab opened meanwhile too.
         self.page.wait("!document.getElementById('offline-note').hidden", what="the read-only note")
-        self.assertIn("M100 is not connected", self.page.eval("document.getElementById('offline-note').textContent"))
+        self.assertIn("cannot be changed until it is plugged in", self.page.eval("document.getElementById('offline-note').textContent"))
         self.page.eval("document.getElementById('tab-buttons').click()")
         self.page.wait("document.querySelector('#panel-buttons #assign')")
         self.assertEqual(self.page.eval(usable), 0)
@@ -379,7 +379,7 @@ class PagesTest(unittest.TestCase):
         self.page.eval("document.querySelector(%s).dispatchEvent(new Event('change', {bubbles: true}))" % json.dumps(selector))
 
     def written(self):
-        self.page.wait("document.getElementById('messages').textContent.indexOf('written') >= 0", what="the write")
+        self.page.wait("document.getElementById('messages').textContent.toLowerCase().indexOf('written') >= 0", what="the write")
         self.page.eval("document.getElementById('messages').textContent = ''")
 
     def test_device_mouse_buttons_dpi_and_macro(self):
@@ -563,7 +563,7 @@ class PagesTest(unittest.TestCase):
         self.client.open("device.html?v=TSV-MOUSE-M100#performance")
         middle = lambda: properties(self.client.lab_tool("show", "mouse")).get(13)
         stage2 = lambda: properties(self.client.lab_tool("show", "mouse")).get(44)
-        middle_click = middle()
+        middle_click = "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00"  # the factory function, written or not
         self.fill("#dpi-1", "1200")
         self.page.click("#perf-apply")
         self.written()

@@ -44,7 +44,7 @@ export default {
     "tab.macros": "Macros",
     "tab.firmware": "Firmware",
     "device.notFound": "This device is no longer connected.",
-    "device.offline": "{device} is not connected: its settings cannot be changed until you plug it in again.",
+    "device.offline": "Its settings cannot be changed until it is plugged in again.",
     "device.noConf": "No configuration is known for this model; only the firmware tab is available.",
     "buttons.pick": "Choose a button on the drawing, then its function.",
     "buttons.pickKey": "Choose a key, then its function.",

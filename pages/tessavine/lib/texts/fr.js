@@ -44,7 +44,7 @@ export default {
     "tab.macros": "Macros",
     "tab.firmware": "Micrologiciel",
     "device.notFound": "Ce périphérique n’est plus branché.",
-    "device.offline": "{device} n’est pas branché : ses réglages ne peuvent pas être modifiés avant que vous le rebranchiez.",
+    "device.offline": "Ses réglages ne peuvent pas être modifiés avant qu’il soit rebranché.",
     "device.noConf": "Aucune configuration connue pour ce modèle ; seul l’onglet micrologiciel est disponible.",
     "buttons.pick": "Choisissez un bouton sur le dessin, puis sa fonction.",
     "buttons.pickKey": "Choisissez une touche, puis sa fonction.",

@@ -44,7 +44,7 @@ export default {
     "tab.macros": "宏",
     "tab.firmware": "固件",
     "device.notFound": "该设备已断开连接。",
-    "device.offline": "{device} 未连接：重新插上设备之前无法更改其设置。",
+    "device.offline": "重新插上设备之前无法更改其设置。",
     "device.noConf": "没有该型号的配置，只能使用固件页。",
     "buttons.pick": "先在图上选择一个按键，再选择它的功能。",
     "buttons.pickKey": "先选择一个按键，再选择它的功能。",
