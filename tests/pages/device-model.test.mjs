@@ -144,6 +144,19 @@ test("without an answer from the device, writes are still followed, and what it 
     assert.equal(client.writes().length, 1);
 });
 
+test("an undo puts back every part it knows, and says it could not put back the rest", async () => {
+    const client = fakeClient({ dpi1: "2000" });
+    const model = new DeviceModel(client.bridge, "TSV-MOUSE-M100");
+    await model.load();
+    // Block 99 is not in the reply: what it held is not known.
+    const step = model.step("both", [{ kind: "block", index: "44", length: "5", value: "1200" },
+        { kind: "block", index: "99", length: "1", value: "0x02" }]);
+    await step.apply();
+    await assert.rejects(step.revert(), NotWritable);
+    assert.equal(client.state.device.dpi1, "2000");
+    assert.equal(model.block(44).value, "2000");
+});
+
 test("listeners hear each load and each write", async () => {
     const client = fakeClient();
     const model = new DeviceModel(client.bridge, "TSV-MOUSE-M100");

@@ -208,21 +208,30 @@ export class DeviceModel {
     }
 
     // Sends the changes that differ from the device, in order, and follows each success in the model;
-    // rejects at the first failure (the model keeps what was written until then). Resolves with the
-    // number of writes sent.
+    // rejects at the first failed write (the model keeps what was written until then). Changes no request
+    // can make (raw) are left out and make it reject with NotWritable once the others are written.
+    // Resolves with the number of writes sent.
     async write(changes) {
         let sent = 0;
-        for (const change of changes) {
-            if (!this.differs(change))
-                continue;
-            if (change.raw !== undefined)
-                throw new NotWritable(change);
-            await this.bridge.request(requestOf(this.version, change), { timeoutMs: change.kind === "button" ? 8000 : 5000 });
-            this.follow(change);
-            sent++;
+        let unwritable = null;
+        try {
+            for (const change of changes) {
+                if (!this.differs(change))
+                    continue;
+                if (change.raw !== undefined) {
+                    unwritable = unwritable || change;
+                    continue;
+                }
+                await this.bridge.request(requestOf(this.version, change), { timeoutMs: change.kind === "button" ? 8000 : 5000 });
+                this.follow(change);
+                sent++;
+            }
+        } finally {
+            if (sent)
+                this.changed({ written: changes });
         }
-        if (sent)
-            this.changed({ written: changes });
+        if (unwritable)
+            throw new NotWritable(unwritable);
         return sent;
     }
 
