@@ -103,8 +103,11 @@ function perKeyEditor(ctx) {
     }
     // The editor follows the kept frame: after a fill, an undo, or a load.
     deviceModel.onChange(() => {
+        const kept = deviceModel.keyColours();
+        if (kept.size === colours.size && [...kept].every(([k, v]) => colours.get(k) === v))
+            return;
         colours.clear();
-        deviceModel.keyColours().forEach((v, k) => colours.set(k, v));
+        kept.forEach((v, k) => colours.set(k, v));
         refresh();
     });
     function edit(label, next) {
