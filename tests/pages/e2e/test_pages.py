@@ -336,22 +336,27 @@ class PagesTest(unittest.TestCase):
                               " && ['English', 'Français'].indexOf(text) < 0; })")
 
     def test_every_page_and_tab_named_in_zh_and_fr(self):
+        # A tour of every page and tab in both languages: every control named, no reply of the client on screen.
         for code in ("zh", "fr"):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
-            for page in ("gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200", "device.html?v=TSV-KEYBD-K200"):
+            for page in ("client.html", "gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200",
+                         "device.html?v=TSV-KEYBD-K200", "device.html?v=TSV-MOUSE-M100"):
                 self.client.open(page)
+                self.assertNoRawReplies()
                 if page.startswith("device"):
+                    kind = "keyboard" if "KEYBD" in page else "mouse"
                     for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
                         self.page.click("#tab-" + tab)
                         self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        self.assertNoRawReplies()
                         if code == "zh":
                             self.assertEqual(self.untranslated_options(), [], tab)
-                        if tab == "performance":
+                        if tab == "performance" and kind == "keyboard":
                             # The keyboard has no DPI: the tab says so rather than showing an empty list.
                             self.assertTrue(self.page.eval("!!document.getElementById('perf-none')"
                                                            " && !document.getElementById('stage-count')"))
-                        if tab == "buttons" and code == "fr":
+                        if tab == "buttons" and code == "fr" and kind == "keyboard":
                             # The functions show in our words, not as the client's upper-case names.
                             raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"
                                                  " #function-picker optgroup')).map(function (o) { return o.label; })"
@@ -359,7 +364,7 @@ class PagesTest(unittest.TestCase):
                             self.assertEqual(raw, [])
                             self.assertIn("Shift gauche", self.page.eval(
                                 "document.querySelector('#panel-buttons [data-key=LSHIFT]').getAttribute('aria-label')"))
-                        self.shoot("keyboard-%s-%s" % (tab, code))
+                        self.shoot("%s-%s-%s" % (kind, tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
                     if code == "zh":
