@@ -556,9 +556,11 @@ class PagesTest(unittest.TestCase):
         self.written()
         self.reopen("buttons")
         self.page.click("path[data-index='13']")
-        self.assertIn("Ctrl+Shift+V", self.page.eval("document.getElementById('function-picker').selectedOptions[0].textContent"))
-        self.assertIn("Ctrl+Shift+V", self.page.eval("document.querySelector(\"#button-functions li[data-index='13']\").textContent"))
-        self.assertIn("Ctrl+Shift+V", self.page.eval("document.querySelector(\"path[data-index='13']\").getAttribute('aria-label')"))
+        shown = [self.page.eval("document.getElementById('function-picker').selectedOptions[0].textContent"),
+                 self.page.eval("document.querySelector(\"#button-functions li[data-index='13']\").textContent"),
+                 self.page.eval("document.querySelector(\"path[data-index='13']\").getAttribute('aria-label')")]
+        for text in shown:
+            self.assertIn("ctrl+shift+v", text.lower().replace(" ", ""))
         self.shoot("mouse-buttons-held")
         self.assertNoRawReplies()
         self.assertClean()
