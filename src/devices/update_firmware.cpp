@@ -9,8 +9,7 @@
 
 update_firmware::update_firmware(
     QThread* thread, const QString& key, const QString& filePath, const FirmwareContext& context)
-    : devices_handler(context.libraryPath)
-    , m_key(key)
+    : m_key(key)
     , m_filePath(filePath)
     , m_context(context)
 {
@@ -42,7 +41,9 @@ void update_firmware::UpdateFirmware()
 bool update_firmware::run()
 {
     qDebug() << "update firmware of" << m_key;
-    devices_handler library(m_context.libraryPath);
+    if (!m_context.library)
+        return false;
+    devices_handler& library = *m_context.library;
     library.dcDevices();
 
     QFile file(m_filePath);

@@ -1,4 +1,4 @@
-#include "keeper/device_store.h"
+#include "session/device_store.h"
 
 #include <QDebug>
 #include <QDir>
