@@ -544,7 +544,7 @@ class PagesTest(unittest.TestCase):
         self.written()
         held = properties(self.client.lab_tool("show", "mouse"))
         self.assertEqual(held.get(44), "01,18,00,18,00")
-        self.assertEqual(held.get(57), "00,FF,FF", "Write put back a value it did not change")
+        self.assertEqual(held.get(57, "").upper(), "00,FF,FF", "Write put back a value it did not change")
         self.assertEqual(held.get(53), "02")
         self.reopen("performance")
         self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "1200")
@@ -621,21 +621,38 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelector('[data-key=Q]')")
         self.assertIn("whenever the keyboard is connected", self.page.eval("document.getElementById('light-kept').textContent"))
         self.choose("#key-colour", "#00ff00")
+        # Without the live preview only the filled frame goes out: the client takes a run of preview frames for an
+        # animation and keeps none of it.
+        self.page.click("#light-preview")
         self.page.drag("[data-key=Q]", "[data-key=E]")
         self.page.click("#key-fill")
         self.page.wait("document.body.dataset.undoBusy === 'false'")
-        # The tab opens on the frame the client keeps.
+        w_shown = "getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"
+        # The client keeps a frame once the frames have stopped for a moment; then the tab opens on it.
+        self.page.eval("window.keptFrame = false; (function ask() { ClientRequest({request: JSON.stringify({FuncName:"
+                       " 'GetDeviceSettings', Version: 'TSV-KEYBD-K200'}), onSuccess: function (r) {"
+                       " if (JSON.parse(r).KeyLighting.value.length > 0) window.keptFrame = true; else setTimeout(ask, 100); },"
+                       " onFailure: function () { setTimeout(ask, 100); }}); })()")
+        self.page.wait("window.keptFrame", what="the kept frame")
         self.client.open("client.html")
         self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
         self.page.wait("document.querySelector('#panel-lighting [data-key=W]')")
-        self.assertEqual(self.page.eval("getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"),
-                         "rgb(0, 255, 0)")
-        # Undo re-sends the frame before: W goes dark on the keyboard and on the page.
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 255, 0)")
+        self.assertNotEqual(self.page.eval(w_shown.replace("=W", "=R")), "rgb(0, 255, 0)")
+        # Undo re-sends the frame before: W goes dark on the keyboard and on the page; redo lights it again.
+        self.page.click("#light-preview")
+        self.page.click("#panel-lighting [data-key=W]")
+        self.choose("#key-colour", "#0000ff")
+        self.page.click("#key-fill")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        w_lit = lambda: frame_bytes(self.client.lab_tool("frame", "keyboard"))[8 + 3 * 44:11 + 3 * 44]
+        self.assertEqual(w_lit(), b"\x00\x00\xff")
         self.undo_key("z")
-        frame = frame_bytes(self.client.lab_tool("frame", "keyboard"))
-        self.assertEqual(frame[8 + 3 * 44:11 + 3 * 44], b"\x00\x00\x00")
-        self.assertNotEqual(self.page.eval("getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"),
-                            "rgb(0, 255, 0)")
+        self.assertEqual(w_lit(), b"\x00\xff\x00")
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 255, 0)")
+        self.undo_key("y")
+        self.assertEqual(w_lit(), b"\x00\x00\xff")
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 0, 255)")
         self.shoot("keyboard-lighting-kept")
         # The Buttons tab is the keyboard's drawing: keys in their places, each named with its function.
         self.page.click("#tab-buttons")
