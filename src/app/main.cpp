@@ -156,6 +156,9 @@ int main(int argc, char** argv)
     const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
     familyOptions.autostart = &autostartEntry;
     familyOptions.packageManaged = paths.installed();
+    // Images the user or a package added first, then those the client ships.
+    familyOptions.firmwareFolders = QStringList { appFolder + QStringLiteral("firmware"),
+        paths.dataFolder + QStringLiteral("/firmware") };
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
@@ -226,6 +229,10 @@ int main(int argc, char** argv)
         showGameMode();
         QObject::connect(&gameMode, &GameMode::changed, tray, showGameMode);
         QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode, [&gameMode](bool on) { gameMode.setOn(on); });
+        // Music that plays on after its page closed still shows where it comes from.
+        if (AudioData* audio = families->audio())
+            QObject::connect(audio, &AudioData::isPlayingChanged, tray,
+                [tray, audio] { tray->showMusicPlaying(audio->isPlaying()); });
         backends.setTray(tray);
         idleRelease = std::make_unique<IdlePageRelease>(
             window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),
