@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QFile>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 namespace engine {
@@ -23,7 +23,7 @@ public:
 private:
     void write(const char* level, const char* file, int line, const QString& text);
 
-    QMutex m_mutex;
+    QRecursiveMutex m_mutex; // a warning about writing the log comes back here
     QFile m_file;
 };
 
