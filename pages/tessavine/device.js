@@ -14,8 +14,57 @@ import { mountPerformance } from "./tabs/performance.js";
 
 const version = new URLSearchParams(location.search).get("v") || "";
 const ctx = startPage({ section: "home", back: "client.html" });
-const { bridge, t } = ctx;
+const { bridge, messages, t } = ctx;
 const model = modelFor(version);
+
+// Whether the device is attached now: failures say so, and the tabs are read-only while it is away.
+let present = true;
+messages.context = { connected: (key) => key !== version || present };
+
+// While the device is away every control of the tabs is disabled (the ones a tab builds meanwhile too) and a
+// note says why; controls that were disabled for reasons of their own stay so when it returns.
+const offlineNote = document.createElement("p");
+offlineNote.id = "offline-note";
+offlineNote.className = "problem";
+offlineNote.setAttribute("role", "alert");
+offlineNote.hidden = true;
+function lockControls(panels) {
+    for (const control of panels.querySelectorAll("button, input, select, textarea, [tabindex='0']")) {
+        if (control.dataset.offline)
+            continue;
+        if ("disabled" in control && control.tagName !== "path") {
+            if (control.disabled)
+                continue;
+            control.disabled = true;
+        } else {
+            control.setAttribute("tabindex", "-1");
+        }
+        control.dataset.offline = "true";
+    }
+}
+const lockWatch = new MutationObserver(() => lockControls(document.getElementById("panels")));
+function setPresent(now) {
+    const panels = document.getElementById("panels");
+    present = now;
+    offlineNote.hidden = now;
+    offlineNote.textContent = now ? "" : t("device.offline", { device: displayName({ Version: version }) });
+    panels.classList.toggle("offline", !now);
+    panels.setAttribute("aria-disabled", String(!now));
+    if (!now) {
+        lockControls(panels);
+        lockWatch.observe(panels, { childList: true, subtree: true });
+        return;
+    }
+    lockWatch.disconnect();
+    for (const control of panels.querySelectorAll("[data-offline]")) {
+        if ("disabled" in control && control.tagName !== "path")
+            control.disabled = false;
+        else
+            control.setAttribute("tabindex", "0");
+        delete control.dataset.offline;
+    }
+    messages.clearError();
+}
 
 function tabs(list) {
     const tablist = document.getElementById("tabs");
@@ -35,9 +84,11 @@ function tabs(list) {
         button.addEventListener("click", () => select(i));
         button.addEventListener("keydown", (event) => {
             const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
-            if (step) {
-                select((i + step + list.length) % list.length);
-                buttons[(i + step + list.length) % list.length].focus();
+            const to = step ? (i + step + list.length) % list.length : { Home: 0, End: list.length - 1 }[event.key];
+            if (to !== undefined) {
+                event.preventDefault();
+                select(to);
+                buttons[to].button.focus();
             }
         });
         tablist.appendChild(button);
@@ -61,6 +112,7 @@ let shown = null; // this device's summary line, once its tabs are built
 
 async function start() {
     document.getElementById("heading").textContent = displayName({ Version: version });
+    document.getElementById("summary").after(offlineNote);
     // The configuration and the packet depend only on the device key: ask for all three at once.
     const replies = Promise.all([
         model.conf ? bridge.request(commands.getLocalConf(model.conf)).catch(() => "") : Promise.resolve(""),
@@ -123,6 +175,8 @@ async function follow() {
             shown(device);
         else
             document.getElementById("summary").textContent = t("device.notFound");
+        if (!!device !== present)
+            setPresent(!!device);
     }
     document.body.dataset.devicesChanges = String(++handled);
 }

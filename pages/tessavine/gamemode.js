@@ -164,8 +164,8 @@ async function sendMap() {
     const text = vmap.buildMap(rows, assignments);
     window.tessavineLastMap = text;
     try {
-        const answer = await bridge.request(commands.refreshVirtualDrive(text));
-        messages.show(t("game.sent", { count: [...assignments.values()].filter((a) => !vmap.problem(a)).length, answer }));
+        await bridge.request(commands.refreshVirtualDrive(text));
+        messages.show(t("game.sent", { count: [...assignments.values()].filter((a) => !vmap.problem(a)).length }));
     } catch (e) {
         // The failure itself is shown by the bridge; say what it means here.
         status.textContent = t("game.sendFailed");

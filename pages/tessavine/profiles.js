@@ -2,6 +2,7 @@
 // per-application rules that switch them, and export and import of a profile
 // file with the differences shown before anything is written.
 import * as commands from "./lib/commands.js";
+import { describeError } from "./lib/messages.js";
 import { displayName } from "./lib/models.js";
 import { confirmInPage, startPage } from "./lib/page.js";
 import * as model from "./lib/profiles.js";
@@ -17,18 +18,17 @@ let profiles = [];
 let allRules = [];
 let myRules = [];
 
-const request = (funcName, members = {}, options = {}) => bridge.request({ FuncName: funcName, ...members }, options);
 
 function result(id, text, failed = false) {
     $(id).textContent = text;
     $(id).className = failed ? "result failed" : "result";
 }
 
-// Failures carry the client's reason ("ActivateProfile failed: no profile P"); the message area shows it too.
-const reason = (e) => (e && e.text ? e.text : t("profiles.noAnswer"));
+// Failures in words (the client's reason "ActivateProfile failed: no profile P" becomes a sentence).
+const reason = (e) => describeError(e, messages.context);
 
 async function loadProfiles() {
-    profiles = model.parseProfiles(await request("ListProfiles", { Version: version }).catch(() => "[]"));
+    profiles = model.parseProfiles(await bridge.request(commands.listProfiles(version)).catch(() => "[]"));
     renderProfiles();
 }
 
@@ -42,13 +42,13 @@ function renderProfiles() {
             row.appendChild(el("span", { class: "active", text: t("profiles.active") }));
         row.append(
             el("button", { type: "button", class: "activate", text: t("profiles.activate"), "aria-label": t("profiles.activateNamed", { name: p.name }),
-                onclick: () => act("ActivateProfile", { Name: p.name }, "profiles.activated", { name: p.name }) }),
+                onclick: () => act(commands.activateProfile(version, p.name), "profiles.activated", { name: p.name }) }),
             el("button", { type: "button", class: "rename", text: t("profiles.rename"), "aria-label": t("profiles.renameNamed", { name: p.name }),
                 onclick: () => rename(row, p.name) }),
             el("button", { type: "button", class: "delete", text: t("profiles.delete"), "aria-label": t("profiles.deleteNamed", { name: p.name }),
                 onclick: async () => {
                     if (await confirmInPage(t("profiles.confirmDelete", { name: p.name })))
-                        act("DeleteProfile", { Name: p.name }, "profiles.deleted", { name: p.name });
+                        act(commands.deleteProfile(version, p.name), "profiles.deleted", { name: p.name });
                 } }));
         list.appendChild(row);
     }
@@ -73,12 +73,12 @@ function showActiveMarks() {
 // While a profile command runs and the lists load again after it, the body says so (data-busy): rules
 // edited meanwhile would be replaced by the list loaded, and tests wait for the page to settle.
 let running = 0;
-async function act(funcName, members, doneKey, params) {
+async function act(command, doneKey, params) {
     running++;
     document.body.dataset.busy = "true";
     try {
-        const answer = await request(funcName, { Version: version, ...members }, { timeoutMs: 15000 });
-        messages.show(t(doneKey, { ...params, answer }));
+        await bridge.request(command, { timeoutMs: 15000 });
+        messages.show(t(doneKey, params));
     } catch (e) {
         // shown by the bridge, with the client's reason
     }
@@ -98,9 +98,19 @@ function rename(row, oldName) {
         const why = model.nameProblem(input.value);
         problem.textContent = why ? t(why) : "";
         if (!why)
-            act("RenameProfile", { Name: oldName, NewName: input.value }, "profiles.renamed", { name: input.value });
+            act(commands.renameProfile(version, oldName, input.value), "profiles.renamed", { name: input.value });
     } });
     const cancel = el("button", { type: "button", text: t("confirm.no"), onclick: renderProfiles });
+    // Enter confirms the new name, Escape keeps the old one.
+    input.addEventListener("keydown", (event) => {
+        if (event.key === "Enter") {
+            event.preventDefault();
+            ok.click();
+        } else if (event.key === "Escape") {
+            event.preventDefault();
+            renderProfiles();
+        }
+    });
     row.textContent = "";
     row.append(input, ok, cancel, problem);
     input.focus();
@@ -113,12 +123,12 @@ $("profile-save").addEventListener("click", () => {
         messages.show(t(why), "error");
         return;
     }
-    act("SaveProfile", { Name: name }, "profiles.saved", { name });
+    act(commands.saveProfile(version, name), "profiles.saved", { name });
 });
 
 // Per-application rules: this device's rows; the others' rules are kept as they are.
 async function loadRules() {
-    allRules = model.parseRules(await request("GetProfileRules").catch(() => "[]"));
+    allRules = model.parseRules(await bridge.request(commands.getProfileRules()).catch(() => "[]"));
     // The default rule (no program) comes first.
     myRules = allRules.filter((r) => r.Version === version).map((r) => ({ ...r }))
         .sort((a, b) => (a.program === "" ? 0 : 1) - (b.program === "" ? 0 : 1));
@@ -133,17 +143,25 @@ function renderRules() {
         myRules.unshift({ program: "", Version: version, profile: "" });
     myRules.forEach((rule, i) => {
         const choice = select("rule-profile-" + i, [["", t("rules.nothing")], ...profiles.map((p) => [p.name, p.name])], rule.profile);
-        choice.setAttribute("aria-label", t("rules.profileFor", { program: rule.program || t("rules.default") }));
+        // The first row is the default; a row whose program is not typed yet is the new program's.
+        const isDefault = rule.program === "" && i === 0;
+        const named = rule.program || (isDefault ? t("rules.default") : t("rules.newProgram"));
+        choice.setAttribute("aria-label", t("rules.profileFor", { program: named }));
         choice.addEventListener("change", () => { rule.profile = choice.value; });
         let program;
-        if (rule.program === "" && i === 0) {
+        if (isDefault) {
             program = el("span", { text: t("rules.default") });
         } else {
             program = el("input", { type: "text", id: "rule-program-" + i, value: rule.program, placeholder: "firefox-esr",
                 "aria-label": t("rules.program") });
-            program.addEventListener("change", () => { rule.program = program.value.trim(); });
+            program.addEventListener("change", () => {
+                rule.program = program.value.trim();
+                const now = rule.program || t("rules.newProgram");
+                choice.setAttribute("aria-label", t("rules.profileFor", { program: now }));
+                remove.setAttribute("aria-label", t("rules.remove", { program: now }));
+            });
         }
-        const remove = el("button", { type: "button", text: "×", "aria-label": t("rules.remove", { program: rule.program || t("rules.default") }),
+        const remove = el("button", { type: "button", text: "×", "aria-label": t("rules.remove", { program: named }),
             onclick: () => { myRules.splice(i, 1); renderRules(); } });
         table.appendChild(el("tr", {}, el("td", {}, program), el("td", {}, choice), el("td", {}, remove)));
     });
@@ -160,8 +178,8 @@ $("rules-save").addEventListener("click", async () => {
     const named = myRules.filter((r, i) => i === 0 || r.program);
     const rules = model.mergeRules(allRules, version, named);
     try {
-        const answer = await request("SetProfileRules", { Rules: rules });
-        result("rules-result", t("rules.saved", { answer }));
+        await bridge.request(commands.setProfileRules(rules));
+        result("rules-result", t("rules.saved"));
         await loadRules();
     } catch (e) {
         result("rules-result", reason(e), true);
@@ -172,8 +190,8 @@ $("rules-save").addEventListener("click", async () => {
 let changesShown = false;
 $("backup-export").addEventListener("click", async () => {
     try {
-        const answer = await request("BackupDevice", { Version: version, FilePath: $("backup-file").value.trim() }, { timeoutMs: 30000 });
-        result("backup-result", t("backup.exported", { answer, file: $("backup-file").value.trim() }));
+        await bridge.request(commands.backupDevice(version, $("backup-file").value.trim()), { timeoutMs: 30000 });
+        result("backup-result", t("backup.exported", { file: $("backup-file").value.trim() }));
     } catch (e) {
         result("backup-result", reason(e), true);
     }
@@ -183,8 +201,8 @@ $("backup-diff").addEventListener("click", async () => {
     table.hidden = true;
     $("backup-import").disabled = true;
     try {
-        const changes = model.parseChanges(await request("RestoreDevice", { Version: version, FilePath: $("backup-file").value.trim(),
-            DryRun: "true" }, { timeoutMs: 30000 }));
+        const changes = model.parseChanges(await bridge.request(commands.restoreDevice(version, $("backup-file").value.trim(),
+            { dryRun: true }), { timeoutMs: 30000 }));
         table.textContent = "";
         table.appendChild(el("tr", {}, ...["backup.what", "backup.region", "backup.offset", "backup.old", "backup.new"]
             .map((k) => el("th", { text: t(k) }))));
@@ -201,19 +219,18 @@ $("backup-diff").addEventListener("click", async () => {
 $("backup-import").addEventListener("click", async () => {
     if (!changesShown)
         return;
-    const restore = (confirm) => request("RestoreDevice", { Version: version, FilePath: $("backup-file").value.trim(),
-        DryRun: "false", Confirm: confirm ? "true" : "false" }, { timeoutMs: 60000 });
+    const restore = (confirm) => bridge.request(commands.restoreDevice(version, $("backup-file").value.trim(),
+        { confirm }), { timeoutMs: 60000 });
     try {
-        let answer;
         try {
-            answer = await restore(false);
+            await restore(false);
         } catch (e) {
             // A file of the same model but another device asks first.
             if (!/serial/i.test(reason(e)) || !(await confirmInPage(t("backup.otherSerial"))))
                 throw e;
-            answer = await restore(true);
+            await restore(true);
         }
-        result("backup-result", t("backup.imported", { answer }));
+        result("backup-result", t("backup.imported"));
         $("backup-changes").hidden = true;
         $("backup-import").disabled = true;
         changesShown = false;
@@ -234,7 +251,7 @@ async function chooseDevice() {
 
 async function displayNote() {
     try {
-        const report = JSON.parse(await request("GetDiagnostics", {}, { timeoutMs: 15000 }));
+        const report = JSON.parse(await bridge.request(commands.getDiagnostics(), { timeoutMs: 15000 }));
         const display = (report.Checks || []).find((c) => c.Name === "display");
         $("rules-display").textContent = display && display.Status !== "ok" ? t("rules.x11Only", { text: display.Text }) : "";
     } catch (e) {
@@ -243,7 +260,7 @@ async function displayNote() {
 }
 
 async function start() {
-    const devices = commands.parseDevices(await request("GetDevicesList").catch(() => "[]"));
+    const devices = commands.parseDevices(await bridge.request(commands.getDevicesList()).catch(() => "[]"));
     deviceSelect.textContent = "";
     devices.forEach((d) => deviceSelect.appendChild(el("option", { value: d.Version, text: displayName(d) + " · " + d.Version })));
     const wanted = new URLSearchParams(location.search).get("v");

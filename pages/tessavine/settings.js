@@ -24,7 +24,7 @@ const autostartResult = el("p", { class: "result", id: "settings-autostart-resul
 async function startWithDesktop(enable) {
     autostart.disabled = true;
     try {
-        const answer = await bridge.request({ FuncName: "StartWithDesktop", Enable: enable });
+        const answer = await bridge.request(commands.startWithDesktop(enable));
         autostart.checked = answer === "1";
         autostartResult.textContent = t(answer === "1" ? "desktop.autostartOn" : "desktop.autostartOff");
         autostartResult.className = "result";
@@ -43,7 +43,7 @@ $("desktop-panel").append(el("label", {}, autostart, " " + t("desktop.autostart"
 // Closing the window hides it to the tray when the desktop has one; the client's own check says which.
 async function trayState() {
     try {
-        const report = JSON.parse(await bridge.request({ FuncName: "GetDiagnostics" }, { timeoutMs: 15000 }));
+        const report = JSON.parse(await bridge.request(commands.getDiagnostics(), { timeoutMs: 15000 }));
         const check = (report.Checks || []).find((c) => c.Name === "tray");
         tray.textContent = t(!check ? "desktop.trayUnknown" : check.Status === "ok" ? "desktop.trayOn" : "desktop.trayOff");
     } catch (e) {
@@ -74,10 +74,10 @@ for (const setting of POINTER_SETTINGS) {
         result.textContent = t("pointer.sending");
         result.className = "result";
         try {
-            const answer = await bridge.request(pointerRequest(setting, control.value));
+            await bridge.request(pointerRequest(setting, control.value));
             last = stored[setting.id] = Number(control.value);
             localStorage.setItem("tessavine.pointer", JSON.stringify(stored));
-            result.textContent = t("pointer.done", { answer });
+            result.textContent = t("pointer.done");
         } catch (e) {
             // Not set: the control goes back to what was set last.
             control.value = String(last);
@@ -120,7 +120,7 @@ const updateInstall = el("button", { type: "button", id: "update-install", class
         updateStatus.className = "result";
         // The command has no answer: the progress event or nothing. Nothing for a minute is said as such.
         updating = setTimeout(() => updateEnded("update.noAnswer", true), 60000);
-        if (!bridge.send({ FuncName: "ExecuteUpdateClient", FilePath: path }))
+        if (!bridge.send(commands.executeUpdateClient(path)))
             updateEnded("update.noBridge", true);
     } });
 bridge.on("RefreshUpdateState", (args) => {

@@ -2,8 +2,6 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { Bridge, CommandError, commandName } from "../../pages/tessavine/lib/bridge.js";
-import { describeError } from "../../pages/tessavine/lib/messages.js";
-import { setLanguage } from "../../pages/tessavine/lib/i18n.js";
 
 // A page bridge that holds every query until the test answers it.
 function fakeHost() {
@@ -98,20 +96,4 @@ test("command names of JSON and text requests", () => {
     assert.equal(commandName('{"FuncName":"GetMusicInfo"}'), "GetMusicInfo");
     assert.equal(commandName("MoveWindow 1,2,3,4"), "MoveWindow");
     assert.equal(commandName("maxsizeWindow"), "maxsizeWindow");
-});
-
-test("every failure is put in words in each language", () => {
-    const cases = [
-        [new CommandError("failure", "RestDevice", 0, "RestDevice failed"), { en: "“RestDevice” failed: RestDevice failed", fr: "Échec de “RestDevice” : RestDevice failed" }],
-        [new CommandError("timeout", "GetMusicInfo", 0, ""), { en: "The client did not answer “GetMusicInfo” within 5 s." }],
-    ];
-    for (const [error, texts] of cases) {
-        for (const [code, expected] of Object.entries(texts)) {
-            setLanguage(code);
-            assert.equal(describeError(error), expected);
-        }
-    }
-    setLanguage("zh");
-    assert.match(describeError(new CommandError("unavailable", "X", 0, "")), /X/);
-    setLanguage("en");
 });

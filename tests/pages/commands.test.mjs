@@ -32,3 +32,40 @@ test("music events carry their members as text", () => {
     assert.deepEqual(commands.musicPlay("SeekPosition", { RefreshPosition: 1500 }),
         { FuncName: "RGBMusicPlay", Event: "SeekPosition", RefreshPosition: "1500" });
 });
+
+test("every request is built in the request module: no other page file writes a command name of its own", async () => {
+    const { readdirSync, readFileSync, statSync } = await import("node:fs");
+    const { join } = await import("node:path");
+    const root = new URL("../../pages/", import.meta.url).pathname;
+    const files = [];
+    const walk = (dir) => readdirSync(dir).forEach((name) => {
+        const path = join(dir, name);
+        if (statSync(path).isDirectory())
+            walk(path);
+        else if (name.endsWith(".js"))
+            files.push(path);
+    });
+    walk(root);
+    const own = files.filter((f) => !/tessavine\/lib\/(commands|bridge)\.js$/.test(f))
+        .filter((f) => /FuncName|\brequest\s*\(\s*"[A-Z]/.test(readFileSync(f, "utf8")));
+    assert.deepEqual(own.map((f) => f.slice(root.length)), []);
+});
+
+test("profile, backup and client requests carry their members as the client reads them", () => {
+    const cases = [
+        [commands.listProfiles("V"), { FuncName: "ListProfiles", Version: "V" }],
+        [commands.renameProfile("V", "A", "B"), { FuncName: "RenameProfile", Version: "V", Name: "A", NewName: "B" }],
+        [commands.setProfileRules([{ program: "", Version: "V", profile: "P" }]),
+            { FuncName: "SetProfileRules", Rules: [{ program: "", Version: "V", profile: "P" }] }],
+        [commands.restoreDevice("V", "f.backup", { dryRun: true }), { FuncName: "RestoreDevice", Version: "V", FilePath: "f.backup", DryRun: "true" }],
+        [commands.restoreDevice("V", "f.backup", { confirm: true }),
+            { FuncName: "RestoreDevice", Version: "V", FilePath: "f.backup", DryRun: "false", Confirm: "true" }],
+        [commands.getDeviceSettings("TSV-MOUSE-M100"), { FuncName: "GetDeviceSettings", Version: "TSV-MOUSE-M100" }],
+        [commands.startWithDesktop("?"), { FuncName: "StartWithDesktop", Enable: "?" }],
+        [commands.openView("u", 1160, 720), { FuncName: "OpenView", Url: "u", Width: "1160", Height: "720" }],
+    ];
+    for (const [request, wanted] of cases)
+        assert.deepEqual(request, wanted);
+    // The client minimises on exactly this text.
+    assert.equal(JSON.stringify(commands.minimiseWindow()), '{"FuncName":"MinisizeWindow"}');
+});

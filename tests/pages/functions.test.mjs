@@ -30,9 +30,12 @@ test("every function has a label of ours in every language; the commands go out 
         const groups = pickerGroups(packet, code);
         groups.forEach((group, g) => {
             assert.ok(group.group, `${code}: group ${g} has no name`);
-            assert.deepEqual(group.items.map((i) => [i.command, i.type]), packet[g].items.map((i) => [i.command, i.type]), code);
-            group.items.forEach((item, i) => {
-                const raw = packet[g].items[i].name;
+            // Every combination of the packet once, in the packet's order.
+            const distinct = packet[g].items.map((i) => [i.command, i.type])
+                .filter(([c, t], at, all) => all.findIndex(([c2, t2]) => c2 === c && t2 === t) === at);
+            assert.deepEqual(group.items.map((i) => [i.command, i.type]), distinct, code);
+            group.items.forEach((item) => {
+                const raw = packet[g].items.find((i) => i.command === item.command && i.type === item.type).name;
                 assert.ok(item.label.trim(), `${code}: ${item.command} has no label`);
                 if (code === "zh")
                     return;
@@ -52,4 +55,18 @@ test("a key combination shows its keys; a name the packet gives keeps it", () =>
         { index: "6", group: "游戏", items: [{ name: "回城", command: "Alt+W", type: "HOTKEY" }] }];
     assert.deepEqual(pickerGroups(packet, "en"), [{ group: "Shortcuts", items: [{ label: "Copy (Ctrl+C)", command: "Ctrl+C", type: "HOTKEY" }] },
         { group: "游戏", items: [{ label: "回城 (Alt+W)", command: "Alt+W", type: "HOTKEY" }] }]);
+});
+
+test("no two entries of a group give the same key combination", () => {
+    for (const { code, packet: file } of LANGUAGES) {
+        for (const group of pickerGroups(readPacketFile(file), code)) {
+            const commands = group.items.map((item) => item.command);
+            assert.deepEqual(commands.filter((c, i) => commands.indexOf(c) !== i), [], file + " " + group.group);
+        }
+    }
+    // Actions sharing one combination are named together on its one entry.
+    const [group] = pickerGroups([{ index: "9", group: "Game", items: [
+        { name: "Home", command: "Alt+W", type: "HOTKEY" }, { name: "Shield", command: "Alt+W", type: "HOTKEY" },
+        { name: "Map", command: "M", type: "HOTKEY" }] }], "en");
+    assert.deepEqual(group.items.map((i) => i.label), ["Home / Shield (Alt+W)", "Map (M)"]);
 });

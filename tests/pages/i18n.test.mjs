@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
 import { commandPacket, keys, languageFor, LANGUAGES, percent, setLanguage, t } from "../../pages/tessavine/lib/i18n.js";
@@ -37,4 +38,23 @@ test("percentages are whole, kept within 0 to 100 and written as each language d
     assert.equal(percent(150, "zh"), "100%");
     assert.equal(percent(-3, "en"), "0%");
     assert.match(percent(7, "fr"), /^7\s%$/u);
+});
+
+test("English and French pages carry no Chinese text", () => {
+    for (const code of ["en", "fr"]) {
+        const chinese = keys(code).filter((key) => /[\u3400-\u9fff]/.test(t(key, {}, code)));
+        assert.deepEqual(chinese, [], code);
+    }
+});
+
+test("the help for a missing device gives the device rule's text, which a portable copy lacks", () => {
+    const rules = readFileSync(new URL("../../data/70-tessavine.rules", import.meta.url), "utf8")
+        .split("\n").filter((line) => line.trim() && !line.startsWith("#"));
+    assert.ok(rules.length >= 2);
+    for (const { code } of LANGUAGES) {
+        const help = t("help.udevRule", {}, code);
+        for (const line of rules)
+            assert.ok(help.includes(line), code + " lacks " + line);
+        assert.match(t("help.udev", {}, code), /scripts\/package/, code);
+    }
 });

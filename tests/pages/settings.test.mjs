@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
+import { t } from "../../pages/tessavine/lib/i18n.js";
 import { doubleClickMs, POINTER_SETTINGS, pointerRequest } from "../../pages/tessavine/lib/settings.js";
 
 const here = new URL(".", import.meta.url);
@@ -47,4 +48,9 @@ test("a profile activated elsewhere moves the active mark", async () => {
     assert.deepEqual(model.markActive(listed, "B"), [{ name: "A", active: false }, { name: "B", active: true }]);
     assert.deepEqual(listed[0], { name: "A", active: true }, "the list shown is not changed in place");
     assert.equal(model.markActive(listed, "C"), null, "a profile the page never listed: list again");
+});
+
+test("pointer acceleration is offered from none to the strongest", () => {
+    const acceleration = POINTER_SETTINGS.find((s) => s.id === "acceleration");
+    assert.deepEqual(acceleration.choices.map((n) => t("pointer.acceleration." + n, {}, "en")), ["Off", "Low", "Medium", "High"]);
 });

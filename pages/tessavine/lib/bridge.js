@@ -9,13 +9,15 @@ export const DEFAULT_TIMEOUT_MS = 5000;
 // "canceled" (code -1), "timeout" (no answer in time), "unavailable" (no
 // client bridge in this document), "invalid" (the bridge refused the call).
 export class CommandError extends Error {
-    constructor(kind, command, code, text) {
+    constructor(kind, command, code, text, members = {}) {
         super(kind + " " + command + (text ? ": " + text : ""));
         this.name = "CommandError";
         this.kind = kind;
         this.command = command;
         this.code = code;
         this.text = text || "";
+        // The request's members ("Version", "Name", ...), for saying which device or profile failed.
+        this.members = members;
     }
 }
 
@@ -32,6 +34,16 @@ export function commandName(requestText) {
     return String(requestText).split(/[\s,{]/)[0] || String(requestText);
 }
 
+// The members of a request text, or {} for a text command.
+export function requestMembers(requestText) {
+    try {
+        const parsed = JSON.parse(requestText);
+        return parsed && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {};
+    } catch (e) {
+        return {};
+    }
+}
+
 export function requestText(command) {
     return typeof command === "string" ? command : JSON.stringify(command);
 }
@@ -46,6 +58,7 @@ export class Bridge {
         this.clearTimer = clearTimer;
         this.listeners = new Map();
         this.failureListeners = [];
+        this.successListeners = [];
     }
 
     available() {
@@ -57,13 +70,14 @@ export class Bridge {
     request(command, { timeoutMs = this.timeoutMs } = {}) {
         const text = requestText(command);
         const name = commandName(text);
+        const members = requestMembers(text);
         return new Promise((resolve, reject) => {
             const fail = (error) => {
                 this.failureListeners.forEach((listener) => listener(error));
                 reject(error);
             };
             if (!this.available()) {
-                fail(new CommandError("unavailable", name, 0, ""));
+                fail(new CommandError("unavailable", name, 0, "", members));
                 return;
             }
             let settled = false;
@@ -79,9 +93,12 @@ export class Bridge {
             try {
                 const id = this.host.ClientRequest({
                     request: text,
-                    onSuccess: (reply) => settle(() => resolve(reply)),
+                    onSuccess: (reply) => settle(() => {
+                        this.successListeners.forEach((listener) => listener(name, members));
+                        resolve(reply);
+                    }),
                     onFailure: (code, reply) => settle(() => fail(
-                        new CommandError(code === -1 ? "canceled" : "failure", name, code, reply))),
+                        new CommandError(code === -1 ? "canceled" : "failure", name, code, reply, members))),
                 });
                 if (!settled) {
                     timer = this.setTimer(() => settle(() => {
@@ -90,11 +107,13 @@ export class Bridge {
                         } catch (e) {
                             // the query is gone already
                         }
-                        fail(new CommandError("timeout", name, 0, ""));
+                        const error = new CommandError("timeout", name, 0, "", members);
+                        error.timeoutMs = timeoutMs;
+                        fail(error);
                     }), timeoutMs);
                 }
             } catch (e) {
-                settle(() => fail(new CommandError("invalid", name, 0, e && e.message)));
+                settle(() => fail(new CommandError("invalid", name, 0, e && e.message, members)));
             }
         });
     }
@@ -139,5 +158,10 @@ export class Bridge {
     // Every failed request, for a page-wide message area.
     onFailure(listener) {
         this.failureListeners.push(listener);
+    }
+
+    // Every answered request: listener(command name, request members).
+    onSuccess(listener) {
+        this.successListeners.push(listener);
     }
 }

@@ -1,5 +1,7 @@
-// The request texts of the commands the pages send, and readers of their
-// replies. Every member is sent as text, as the client reads them.
+// The requests of every command the pages send, and readers of their replies:
+// the one place a page builds a request (no page writes its own "FuncName").
+// Every member is sent as text, as the client reads them, except where the
+// client reads a JSON value (the profile rules).
 
 const text = (value) => (value === undefined || value === null ? "" : String(value));
 
@@ -66,6 +68,41 @@ export const musicPlay = (event, members = {}) => {
 };
 export const getMusicInfo = () => ({ FuncName: "GetMusicInfo" });
 export const loadUrl = (url) => ({ FuncName: "loadurl", url: text(url) });
+
+// What the device holds now, in the terms of the requests above (see lib/device-model.js).
+export const getDeviceSettings = (version) => ({ FuncName: "GetDeviceSettings", Version: text(version) });
+
+// Named profiles of a device and the per-application rules.
+export const listProfiles = (version) => ({ FuncName: "ListProfiles", Version: text(version) });
+export const saveProfile = (version, name) => ({ FuncName: "SaveProfile", Version: text(version), Name: text(name) });
+export const activateProfile = (version, name) => ({ FuncName: "ActivateProfile", Version: text(version), Name: text(name) });
+export const deleteProfile = (version, name) => ({ FuncName: "DeleteProfile", Version: text(version), Name: text(name) });
+export const renameProfile = (version, name, newName) => ({ FuncName: "RenameProfile", Version: text(version), Name: text(name),
+    NewName: text(newName) });
+export const getProfileRules = () => ({ FuncName: "GetProfileRules" });
+export const setProfileRules = (rules) => ({ FuncName: "SetProfileRules", Rules: rules });
+
+// A device's backup file in the backups folder; a dry run of the restore lists its changes.
+export const backupDevice = (version, path) => ({ FuncName: "BackupDevice", Version: text(version), FilePath: text(path) });
+export const restoreDevice = (version, path, { dryRun = false, confirm = false } = {}) => {
+    const request = { FuncName: "RestoreDevice", Version: text(version), FilePath: text(path), DryRun: dryRun ? "true" : "false" };
+    if (!dryRun)
+        request.Confirm = confirm ? "true" : "false";
+    return request;
+};
+
+// The client itself: its checks, the autostart entry ("1", "0" or "?" to read), its update.
+export const getDiagnostics = () => ({ FuncName: "GetDiagnostics" });
+export const startWithDesktop = (enable) => ({ FuncName: "StartWithDesktop", Enable: text(enable) });
+export const executeUpdateClient = (path) => ({ FuncName: "ExecuteUpdateClient", FilePath: text(path) });
+
+// A system pointer setting: its command and the number "Num".
+export const pointerSetting = (command, n) => ({ FuncName: text(command), Num: n });
+
+// Windows: a view of its own, minimise, close (the main window hides; a view closes).
+export const openView = (url, width, height) => ({ FuncName: "OpenView", Url: text(url), Width: text(width), Height: text(height) });
+export const minimiseWindow = () => ({ FuncName: "MinisizeWindow" });
+export const closeWindow = (popup) => ({ FuncName: popup ? "CloseView" : "CloseX" });
 
 // The device objects of a "GetDevicesList" reply; anything else reads as no device.
 export function parseDevices(reply) {

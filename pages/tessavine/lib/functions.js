@@ -16,13 +16,29 @@ function ownText(key, fallback, code) {
 
 // [{ index, group, items: [{ name, command, type }] }] → [{ group, items: [{ label, command, type }] }];
 // a key combination shows its keys after its name.
+// Several actions of a game on one combination are one choice: its entry names them all
+// ("Home / Shield (Alt+W)"), since the button only ever sends the combination.
 export function pickerGroups(packet, code = language()) {
-    return packet.map((group) => ({
-        group: ownText("fn.group." + group.index, group.group, code),
-        items: group.items.map((item) => {
+    return packet.map((group) => {
+        const byCommand = new Map();
+        for (const item of group.items) {
             const own = item.type === "MOUSE" || group.index === SHORTCUTS;
             const name = own ? ownText("fn." + item.command, item.name, code) : item.name;
-            return { label: item.type === "HOTKEY" ? `${name} (${item.command})` : name, command: item.command, type: item.type };
-        }),
-    }));
+            const key = item.type + "\u0000" + item.command;
+            if (byCommand.has(key)) {
+                const names = byCommand.get(key).names;
+                if (!names.includes(name))
+                    names.push(name);
+            } else {
+                byCommand.set(key, { names: [name], command: item.command, type: item.type });
+            }
+        }
+        return {
+            group: ownText("fn.group." + group.index, group.group, code),
+            items: [...byCommand.values()].map(({ names, command, type }) => {
+                const name = names.join(" / ");
+                return { label: type === "HOTKEY" ? `${name} (${command})` : name, command, type };
+            }),
+        };
+    });
 }

@@ -1,22 +1,14 @@
-// Every failed request in words, and a message area that shows them.
+// Every failed request in words for people (lib/replies.js), and a message
+// area that shows them. The client's own reply text goes to the console only.
 import { t } from "./i18n.js";
+import { failureSentence } from "./replies.js";
 
-export function describeError(error, timeoutMs = 5000) {
+// context.connected(version): whether that device is attached now.
+export function describeError(error, context = {}) {
     if (!error || error.name !== "CommandError")
         return String(error && error.message ? error.message : error);
-    const params = { command: "“" + error.command + "”", text: error.text, seconds: Math.round(timeoutMs / 1000) };
-    switch (error.kind) {
-    case "failure":
-        return t(error.text ? "error.failure" : "error.failureNoText", params);
-    case "canceled":
-        return t("error.canceled", params);
-    case "timeout":
-        return t("error.timeout", params);
-    case "unavailable":
-        return t("error.unavailable", params);
-    default:
-        return t("error.invalid", params);
-    }
+    return failureSentence({ kind: error.kind, command: error.command, text: error.text, members: error.members,
+        timeoutMs: error.timeoutMs || 5000 }, context);
 }
 
 // A live region at the bottom of the page: news stays a few seconds, errors until dismissed.
@@ -26,6 +18,9 @@ export class MessageArea {
         element.setAttribute("role", "status");
         element.setAttribute("aria-live", "polite");
         this.timer = null;
+        // Tells describeError whether a device is attached ({ connected(version) }); set by the device page.
+        this.context = {};
+        this.errorShown = false;
     }
 
     show(text, kind = "info") {
@@ -36,6 +31,7 @@ export class MessageArea {
         line.textContent = text;
         this.element.appendChild(line);
         this.element.className = "messages " + kind;
+        this.errorShown = kind === "error";
         clearTimeout(this.timer);
         if (kind === "error") {
             this.element.setAttribute("role", "alert");
@@ -53,10 +49,19 @@ export class MessageArea {
     }
 
     error(error) {
-        this.show(describeError(error), "error");
+        if (error && error.name === "CommandError")
+            console.warn("tessavine:", error.command, error.kind, error.text);
+        this.show(describeError(error, this.context), "error");
+    }
+
+    // A failure stays until it is dismissed, the device comes back or the next action succeeds.
+    clearError() {
+        if (this.errorShown)
+            this.clear();
     }
 
     clear() {
+        this.errorShown = false;
         this.element.textContent = "";
         this.element.className = "messages";
     }

@@ -2,6 +2,7 @@
 // links, a message area that shows every failure, undo/redo keys and the texts
 // of the chosen language.
 import { Bridge } from "./bridge.js";
+import * as commands from "./commands.js";
 import { applyTexts, language, setLanguage, t } from "./i18n.js";
 import { MessageArea } from "./messages.js";
 import { mountTitleBar } from "./titlebar.js";
@@ -37,6 +38,11 @@ export function startPage({ section = "", base = "", title = null, back = null, 
     }
     const messages = new MessageArea(footer);
     bridge.onFailure((error) => messages.error(error));
+    // A failure shown goes away once a later action works (reads and lists are not actions).
+    bridge.onSuccess((command) => {
+        if (!/^(Get|List|Read|get|savexml|mouseTracks)/.test(command))
+            messages.clearError();
+    });
 
     const undo = new UndoStack();
     bindUndoKeys(undo, document);
@@ -58,7 +64,7 @@ function sectionLinks(bridge, section, base) {
         if (s.view) {
             link.addEventListener("click", (event) => {
                 event.preventDefault();
-                bridge.send({ FuncName: "OpenView", Url: MUSIC_PAGE, Width: "1160", Height: "720" });
+                bridge.send(commands.openView(MUSIC_PAGE, 1160, 720));
             });
         }
         nav.appendChild(link);

@@ -1,5 +1,6 @@
 // Our own title bar: the window has no system frame, so dragging, minimise,
 // maximise/restore and close go through the window commands.
+import * as commands from "./commands.js";
 import { t } from "./i18n.js";
 
 // The text of a window move by (dx, dy) keeping the size width x height.
@@ -43,7 +44,7 @@ export function mountTitleBar(bridge, root, { title = "Tessavine", back = null, 
         return b;
     };
     if (!popup) {
-        button("tb-min", "–", t("window.minimise"), () => bridge.send({ FuncName: "MinisizeWindow" }));
+        button("tb-min", "–", t("window.minimise"), () => bridge.send(commands.minimiseWindow()));
         const max = button("tb-max", "□", t("window.maximise"), () => {
             maximised = !maximised;
             bridge.send(maximised ? "maxsizeWindow" : "restoreWindow");
@@ -52,7 +53,7 @@ export function mountTitleBar(bridge, root, { title = "Tessavine", back = null, 
         });
     }
     const close = button("tb-close", "×", t("window.close"),
-        () => bridge.send({ FuncName: popup ? "CloseView" : "CloseX" }));
+        () => bridge.send(commands.closeWindow(popup)));
     close.classList.add("close");
     bar.appendChild(buttons);
 

@@ -5,6 +5,7 @@ import { DEFAULT_FUNCTIONS } from "../lib/conf.js";
 import { svgElement } from "../lib/drawings.js";
 import { pickerGroups } from "../lib/functions.js";
 import { confirmInPage } from "../lib/page.js";
+import { successSentence } from "../lib/replies.js";
 import { el, labelled } from "./ui.js";
 import { savedMacros } from "./macros.js";
 
@@ -79,6 +80,8 @@ export function mountButtons(panel, ctx) {
 
     function choose(button) {
         current = button;
+        // A combination typed for one button is not the next button's.
+        combo.value = "";
         const known = assigned.get(button.index) || defaultOf(button);
         const option = Array.from(picker.options).find((o) => o.value === JSON.stringify({ command: known.task, type: known.type }));
         (option || none).selected = true;
@@ -131,12 +134,14 @@ export function mountButtons(panel, ctx) {
     const restoreButtons = el("button", { type: "button", id: "restore-buttons", text: t("buttons.confirmButtons").replace(/\?|？$/, ""),
         onclick: async () => {
             if (await confirmInPage(t("buttons.confirmButtons")))
-                bridge.request(commands.restButtonData(version)).then((reply) => messages.show(reply)).catch(() => {});
+                bridge.request(commands.restButtonData(version))
+                    .then(() => messages.show(successSentence("RestButtonData", { Version: version }))).catch(() => {});
         } });
     const restoreDevice = el("button", { type: "button", id: "restore-device", class: "danger", text: t("buttons.restoreDevice"),
         onclick: async () => {
             if (await confirmInPage(t("buttons.confirmDevice")))
-                bridge.request(commands.restDevice(version)).then((reply) => messages.show(reply)).catch(() => {});
+                bridge.request(commands.restDevice(version))
+                    .then(() => messages.show(successSentence("RestDevice", { Version: version }))).catch(() => {});
         } });
 
     panel.append(el("div", { class: "columns" },

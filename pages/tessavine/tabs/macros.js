@@ -5,6 +5,7 @@
 import * as commands from "../lib/commands.js";
 import { nameOf } from "../lib/i18n.js";
 import * as macro from "../lib/macro.js";
+import { successSentence } from "../lib/replies.js";
 import { el, labelled, select } from "./ui.js";
 
 export function savedMacros(version) {
@@ -145,7 +146,7 @@ export function mountMacros(panel, ctx) {
             .then(() => messages.show(t("buttons.written", { button: button.label, function: list[currentIndex].name }))).catch(() => {});
     } });
     const save = el("button", { type: "button", id: "macro-save", text: t("macro.save"), onclick: () => {
-        bridge.request(commands.saveCommand(macro.toText(steps)), { timeoutMs: 600000 }).then((r) => messages.show(r)).catch(() => {});
+        bridge.request(commands.saveCommand(macro.toText(steps)), { timeoutMs: 600000 }).then(() => messages.show(successSentence("SaveCommand"))).catch(() => {});
     } });
     const load = el("button", { type: "button", id: "macro-load", text: t("macro.load"), onclick: () => {
         bridge.request(commands.loadCommand(), { timeoutMs: 600000 }).then((text) => edit(t("macro.load"), macro.parse(text))).catch(() => {});

@@ -67,7 +67,19 @@ export function mountPerformance(panel, ctx) {
         const rate = select("report-rate", [[8, "125 Hz"], [4, "250 Hz"], [2, "500 Hz"], [1, "1000 Hz"]], state.rate);
         const lift = select("lift", [[1, "1 mm"], [2, "2 mm"]], state.lift);
         const range = el("p", { class: "summary", text: t("perf.range", { min: 50, max: conf.maxDpi }) });
+        const problem = el("p", { class: "problem", id: "perf-problem", role: "alert" });
         const applyButton = el("button", { type: "button", id: "perf-apply", class: "primary", text: t("perf.apply"), onclick: () => {
+            // A value outside the device's range is said, with the range, and nothing is written.
+            problem.textContent = "";
+            inputs.forEach((input) => input.removeAttribute("aria-invalid"));
+            const wrong = inputs.findIndex((input, i) => i < (Number(count.value) || state.count)
+                && !(Number(input.value) >= 50 && Number(input.value) <= conf.maxDpi));
+            if (wrong >= 0) {
+                inputs[wrong].setAttribute("aria-invalid", "true");
+                problem.textContent = t("perf.outOfRange", { n: wrong + 1, value: inputs[wrong].value || "—", min: 50, max: conf.maxDpi });
+                inputs[wrong].focus();
+                return;
+            }
             const values = inputs.map((input) => Math.max(50, Math.min(conf.maxDpi, Math.round((Number(input.value) || 50) / 50) * 50)));
             const checked = body.querySelector("input[name=active-stage]:checked");
             const next = { count: Number(count.value) || state.count, values, active: checked ? Number(checked.value) : 1,
@@ -78,7 +90,7 @@ export function mountPerformance(panel, ctx) {
         if (hasStages)
             body.append(el("h2", { text: t("perf.stages") }), labelled(t("perf.stageCount"), count), range, table);
         body.append(el("div", { class: "row" }, conf.reportRateIndex ? labelled(t("perf.reportRate"), rate) : "",
-            conf.liftIndex ? labelled(t("perf.lift"), lift) : ""), applyButton);
+            conf.liftIndex ? labelled(t("perf.lift"), lift) : ""), problem, applyButton);
     }
     render();
     panel.appendChild(el("div", { class: "panel" }, body));

@@ -160,6 +160,8 @@ class PagesTest(unittest.TestCase):
         for device in ("keyboard", "old-mouse"):
             self.client.lab_tool("unplug", device)
         self.page.wait("!document.getElementById('help').hidden", what="the help panel")
+        # The help gives the device rule itself: a portable copy has no file of it to install.
+        self.assertIn('ATTRS{idVendor}=="258a", TAG+="uaccess"', self.page.eval("document.getElementById('help-rule').textContent"))
         self.shoot("home-no-device")
         self.client.lab_tool("plug", "mouse")
         self.page.wait("document.querySelectorAll('#devices .card').length === 1", what="the arrival")
@@ -173,12 +175,25 @@ class PagesTest(unittest.TestCase):
         self.page.wait("Number(document.body.dataset.devicesChanges) >= 1", what="the keyboard's removal")
         self.assertEqual(self.page.eval(tabs), "5/5")
         # This one going away and coming back is said in the summary; the tabs stay.
+        self.page.click("#tab-performance")
+        usable = ("Array.from(document.querySelectorAll('#panels button, #panels input, #panels select, #panels [tabindex=\"0\"]'))"
+                  ".filter(function (e) { return !e.disabled && e.getAttribute('tabindex') !== '-1'; }).length")
         self.client.lab_tool("unplug", "mouse")
         self.page.wait("document.getElementById('summary').textContent === 'This device is no longer connected.'",
                        what="the mouse's removal")
+        # While it is away its tabs are read-only, and the page says why; a tab opened meanwhile too.
+        self.page.wait("!document.getElementById('offline-note').hidden", what="the read-only note")
+        self.assertIn("M100 is not connected", self.page.eval("document.getElementById('offline-note').textContent"))
+        self.page.eval("document.getElementById('tab-buttons').click()")
+        self.page.wait("document.querySelector('#panel-buttons #assign')")
+        self.assertEqual(self.page.eval(usable), 0)
+        self.shoot("mouse-unplugged")
         self.client.lab_tool("plug", "mouse")
         self.page.wait("document.getElementById('summary').textContent.indexOf('Serial M100-000001') >= 0",
                        what="the mouse's return")
+        self.page.wait("document.getElementById('offline-note').hidden", what="the tabs back")
+        self.assertFalse(self.page.eval("document.getElementById('assign').disabled"))
+        self.assertGreater(self.page.eval(usable), 5)
         self.assertEqual(self.page.eval(tabs), "5/5")
         self.assertClean()
 
@@ -247,6 +262,18 @@ class PagesTest(unittest.TestCase):
         """No Chinese text shows in the English page (the client's own names are translated)."""
         shown = self.page.eval("document.getElementById('main').innerText")
         self.assertFalse(re.search("[\u3400-\u9fff]", shown), shown)
+
+    # What the client's replies and command names look like; none of it may reach the page's text or labels.
+    RAW_REPLY = re.compile(r"success|failed!|\bfailed: |sucess|Success!|writeDevices|FuncName|stretches written|“[A-Za-z]*[a-z][A-Z][A-Za-z]*”"
+                           r"|\b(RestDevice|RestButtonData|CustomButton|WriteDeviceMultimedia|ActivateProfile|SaveProfile"
+                           r"|SetProfileRules|RefreshVirtualDrive|GetDeviceSettings|BackupDevice|RestoreDevice|ListProfiles)\b")
+
+    def assertNoRawReplies(self):
+        """Neither the page's text nor its labels carry a reply of the client or a command name."""
+        shown = self.page.eval("document.body.innerText + ' ' + Array.from(document.querySelectorAll('[aria-label], [title],"
+                               " [placeholder]')).map(function (e) { return [e.getAttribute('aria-label'),"
+                               " e.getAttribute('title'), e.getAttribute('placeholder')].join(' '); }).join(' ')")
+        self.assertIsNone(self.RAW_REPLY.search(shown), shown)
 
     def assertHeaderInPlace(self):
         """The page heading and tabs stay below the section links, and an empty message line takes no room."""
@@ -412,6 +439,74 @@ class PagesTest(unittest.TestCase):
         self.assertIn("81,01,00", record)  # the left button goes down
         self.assertClean()
 
+    def test_faults_of_the_device_tabs(self):
+        """Faults a new user met on the device page, each checked as that user would meet it."""
+        self.client.open("device.html?v=TSV-MOUSE-M100")
+        # The tab bar follows the arrow keys, Home and End, and takes the focus along.
+        for key, wanted in (("ArrowRight", "performance"), ("ArrowRight", "lighting"), ("ArrowLeft", "performance"),
+                            ("End", "firmware"), ("ArrowRight", "buttons"), ("Home", "buttons")):
+            self.page.eval("document.activeElement.getAttribute('role') === 'tab' || document.getElementById('tab-buttons').focus();"
+                           " document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: %s, bubbles: true}))"
+                           % json.dumps(key))
+            self.assertEqual(self.page.eval("document.activeElement.id + ' ' + document.activeElement.getAttribute('aria-selected')"),
+                             "tab-%s true" % wanted, key)
+        self.assertClean()
+        # A key combination typed for the middle button is not carried to the right button, nor written there.
+        right_before = properties(self.client.lab_tool("show", "mouse")).get(12)
+        self.page.click("path[data-index='13']")
+        self.fill("#key-combo", "ctrl+shift+v")
+        self.page.click("path[data-index='12']")
+        self.assertEqual(self.page.eval("document.getElementById('key-combo').value"), "")
+        self.page.eval("document.getElementById('function-picker').value = ''")
+        self.page.click("#assign")
+        self.page.wait("document.getElementById('messages').textContent.indexOf('Choose a function') >= 0")
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(12), right_before)
+        # A DPI outside the range is said with the range, and nothing is written.
+        dpi_before = properties(self.client.lab_tool("show", "mouse")).get(43)
+        self.page.click("#tab-performance")
+        self.fill("#dpi-0", "99999")
+        self.page.click("#perf-apply")
+        self.page.wait("document.getElementById('perf-problem').textContent !== ''", what="the range")
+        self.assertIn("from 50 to 16000", self.page.eval("document.getElementById('perf-problem').textContent"))
+        self.assertEqual(self.page.eval("document.getElementById('dpi-0').getAttribute('aria-invalid')"), "true")
+        self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(43), dpi_before)
+        self.shoot("mouse-performance-out-of-range")
+        self.assertClean()
+
+    def test_small_window_keeps_the_tabs_on_one_scrollable_line(self):
+        self.page.call("Emulation.setDeviceMetricsOverride", width=400, height=300, deviceScaleFactor=0, mobile=False)
+        try:
+            self.client.open("device.html?v=TSV-MOUSE-M100")
+            # The page itself does not scroll sideways; the section links and the tabs each stay on one line
+            # (scrolling within it), the heading in view.
+            page = "document.scrollingElement"
+            self.assertLessEqual(self.page.eval(page + ".scrollWidth - " + page + ".clientWidth"), 1, "the page scrolls sideways")
+            for selector in ("nav.sections a", "[role=tab]"):
+                rows = self.page.eval("Array.from(document.querySelectorAll(%s)).map(function (b) { var r = b.getBoundingClientRect();"
+                                      " return Math.round(r.top) + '/' + Math.round(r.height); })" % json.dumps(selector))
+                self.assertEqual(len(set(rows)), 1, "%s wrap: %s" % (selector, rows))
+            self.assertGreaterEqual(self.page.eval("document.getElementById('heading').getBoundingClientRect().left"), 0)
+            self.page.click("#tab-firmware")
+            self.page.eval("document.getElementById('tab-firmware').scrollIntoView({block: 'nearest', inline: 'nearest'})")
+            self.assertTrue(self.page.eval("(function () { var r = document.getElementById('tab-firmware').getBoundingClientRect();"
+                                           " return r.left >= 0 && r.right <= innerWidth + 1 && r.height > 0; })()"))
+            self.assertLessEqual(self.page.eval(page + ".scrollWidth - " + page + ".clientWidth"), 1, "the page scrolls sideways")
+            self.shoot("mouse-400x300")
+        finally:
+            self.page.call("Emulation.clearDeviceMetricsOverride")
+        self.assertClean()
+
+    def test_game_mode_macro_hint_in_the_page_language(self):
+        for code in ("en", "fr"):
+            self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
+            self.client.open("gamemode.html")
+            self.page.click("[data-key='30:0']")
+            self.choose("#game-type", "macro")
+            hint = self.page.eval("document.getElementById('game-value-hint').textContent")
+            self.assertTrue(hint)
+            self.assertFalse(re.search("[\u3400-\u9fff]", hint), hint)
+        self.assertClean()
+
     def test_keyboard_paints_three_keys(self):
         self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
         self.page.wait("document.querySelector('[data-key=Q]')")
@@ -500,7 +595,8 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelector(\"[data-key='4:10'] .assigned\").textContent.indexOf('Left click') >= 0")
         self.page.click("#game-apply")
         self.page.wait("document.getElementById('messages').textContent.indexOf('2 input(s)') >= 0", what="the map's answer")
-        self.assertIn("RefreshVirtualDrive success!", self.page.eval("document.getElementById('messages').textContent"))
+        self.assertEqual(self.page.eval("document.getElementById('messages').textContent"), "Map sent: 2 input(s) remapped.")
+        self.assertNoRawReplies()
         self.assertEnglishOnly()
         # The client's mode messages show as the current mode (sent through the client, as the key filter does).
         self.page.eval("new Promise(function (ok) { ClientRequest({request: JSON.stringify({FuncName: 'SendMsgToMainBrowser',"
@@ -565,6 +661,14 @@ class PagesTest(unittest.TestCase):
             self.page.click("#profile-save")
             self.page.wait("document.querySelector('[data-profile=%s] .active') && !document.body.dataset.busy" % name,
                            what="the saved profile " + name)
+        # Enter confirms a rename.
+        self.fill("#profile-name", "Spare")
+        self.page.click("#profile-save")
+        self.page.wait("document.querySelector('[data-profile=Spare]') && !document.body.dataset.busy", what="the profile Spare")
+        self.page.click("[data-profile=Spare] .rename")
+        self.page.eval("document.activeElement.value = 'Kept'")
+        self.page.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))")
+        self.page.wait("document.querySelector('[data-profile=Kept]') && !document.body.dataset.busy", what="the rename by Enter")
         self.page.click("[data-profile=Game] .activate")
         # The mark moves at once ("ProfileActivated"); the lists load again after the answer.
         self.page.wait("document.querySelector('[data-profile=Game] .active') && !document.body.dataset.busy",
@@ -572,7 +676,12 @@ class PagesTest(unittest.TestCase):
         # The default rule and one program.
         self.choose("#rule-profile-0", "Office")
         self.page.click("#rules-add")
+        # The new row is not read as the default's.
+        self.assertEqual(self.page.eval("document.getElementById('rule-profile-1').getAttribute('aria-label')"),
+                         "Profile for the new program")
         self.fill("#rule-program-1", "firefox-esr")
+        self.assertEqual(self.page.eval("document.getElementById('rule-profile-1').getAttribute('aria-label')"),
+                         "Profile for firefox-esr")
         self.choose("#rule-profile-1", "Game")
         self.page.click("#rules-save")
         self.page.wait("document.getElementById('rules-result').textContent.indexOf('saved') >= 0", what="the rules")
@@ -596,6 +705,7 @@ class PagesTest(unittest.TestCase):
         self.page.click("#backup-import")
         self.page.wait("document.getElementById('backup-result').textContent.indexOf('Imported') >= 0", what="the import")
         self.assertEqual(self.client.lab_tool("memory", "mouse", "10", "2"), before)
+        self.assertNoRawReplies()
         self.assertEnglishOnly()
         self.assertClean()
 
