@@ -96,13 +96,10 @@ QString ProfileBook::rulesPath() const
 
 std::optional<QString> ProfileBook::checkedName(const QString& name)
 {
-    // One form for one name: a name typed decomposed finds the profile saved composed.
-    const QString checked = name.normalized(QString::NormalizationForm_C);
-    if (checked.isEmpty() || checked.size() > MaxNameLength || checked.trimmed().isEmpty())
-        return std::nullopt;
-    for (const QChar c : checked) {
-        // Invisible characters (a byte-order mark, zero-width and direction marks) would make two names
-        // look the same, or a name look empty; line and paragraph separators break the lists they are shown in.
+    // Invisible characters (a byte-order mark, zero-width and direction marks) would make two names look the
+    // same, or a name look empty; line and paragraph separators break the lists they are shown in. Looked for
+    // before normalising, which drops a leading byte-order mark rather than refusing it.
+    for (const QChar c : name) {
         switch (c.category()) {
         case QChar::Other_Control:
         case QChar::Other_Format:
@@ -115,6 +112,10 @@ std::optional<QString> ProfileBook::checkedName(const QString& name)
             break;
         }
     }
+    // One form for one name: a name typed decomposed finds the profile saved composed.
+    const QString checked = name.normalized(QString::NormalizationForm_C);
+    if (checked.isEmpty() || checked.size() > MaxNameLength || checked.trimmed().isEmpty())
+        return std::nullopt;
     return checked;
 }
 
