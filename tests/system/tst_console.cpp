@@ -99,12 +99,13 @@ private slots:
         QFETCH(QStringList, opening);
         QStringList requests = opening;
         requests << QStringLiteral("{\"FuncName\":\"CloseView\"}");
+        // Requests that answer at once and navigate nowhere.
         for (int i = 0; i < 20; ++i)
-            requests << QStringLiteral("{\"FuncName\":\"goback\"}");
+            requests << QStringLiteral("MoveWindow 0,0,1160,720");
         QTemporaryDir dir;
         const support::ConsoleRun run = runConsole(dir, requests);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines.filter(QStringLiteral("\"text\":\"goback\"")).size(), 20);
+        QCOMPARE(run.lines.filter(QStringLiteral("\"reply\":\"success\"")).size(), 20);
         // The requests that answer nothing are reported as such at the very end.
         QCOMPARE(run.lines.filter(QStringLiteral("\"reply\":\"none\"")).size(), opening.size() + 1);
         QVERIFY2(run.lines.last().contains(QStringLiteral("\"reply\":\"none\"")), qPrintable(run.lines.last()));
