@@ -235,7 +235,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stored"); // empty: refused
-        const auto u = [](const char16_t* text) { return QString::fromUtf16(text); };
+        // Not fromUtf16: it takes a leading byte-order mark for one and drops it.
+        const auto u = [](const char16_t* text) { return QStringView(text).toString(); };
         QTest::newRow("plain") << "Game"
                                << "Game";
         QTest::newRow("decomposed accent") << u(u"Cafe\u0301") << u(u"Caf\u00e9");
