@@ -130,11 +130,44 @@ function dark() {
     }
 }
 
+// The client stops its events when the track ends; a quiet spell while playing is when to ask it where playback
+// stands.
+function watchForEnd() {
+    clearTimeout(endCheck);
+    endCheck = setTimeout(async () => {
+        if (!playing)
+            return;
+        try {
+            const info = JSON.parse(await bridge.request(commands.getMusicInfo()));
+            if (info.State === "ended" || info.State === "stopped") {
+                playing = false;
+                pause.disabled = true;
+                time.textContent = (info.CurTime || lengthText) + " / " + lengthText;
+                seek.value = String(info.Position || 0);
+                setStatus("music.ended", { file: file.value.trim() });
+                return;
+            }
+        } catch (e) {
+            // asked again at the next quiet spell
+        }
+        watchForEnd();
+    }, 400);
+}
+let endCheck = 0;
+
+// Closing the window stops the music (and the client gives the keyboards their lighting back), unless the
+// person asked for it to go on.
+window.addEventListener("pagehide", () => {
+    if (playing && !$("music-background").checked)
+        bridge.send(commands.musicPlay("StopMusic"));
+});
+
 bridge.on("OnRGBMusicData", (args) => {
     const data = parseMusicData(args[0]);
     if (!data)
         return;
     lastData = performance.now();
+    watchForEnd();
     if (status.dataset.state !== "music.playing")
         setStatus("music.playing", { file: file.value.trim() });
     time.textContent = data.time + " / " + lengthText;
@@ -163,8 +196,9 @@ async function listKeyboards() {
         box.checked = true;
         box.id = "music-light-" + device.Version;
         box.addEventListener("change", () => { if (!box.checked) keyboards.get(device.Version).sender.push(new Map()); });
-        const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(device.Version, frame)).catch(() => {}),
-            { maxInFlight: 2 });
+        // Spectrum frames go as music lighting; the empty frame that darkens the keys on a pause does not.
+        const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(device.Version, frame,
+            frame.size ? "music" : undefined)).catch(() => {}), { maxInFlight: 2 });
         keyboards.set(device.Version, { box, sender });
         const label = document.createElement("label");
         label.append(box, " " + displayName(device));

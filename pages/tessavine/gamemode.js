@@ -1,8 +1,10 @@
-// Game mode: the map of keys and mouse buttons that play a software macro, a
-// key combination, a click, a text or a program while game mode runs. The
-// template comes from "GetVirtualDevice"; the whole map is sent with
-// "RefreshVirtualDrive". The status comes from "GetVirtualDeviceStatus" and
-// the mode from the client's "SwitchMode" messages (F1 to F4).
+// Game mode: the switch that turns it on and off, its four modes, the devices
+// it holds, and the map of keys and mouse buttons that play a software macro,
+// a key combination, a click, a text or a program while it runs. The template
+// comes from "GetVirtualDevice"; the whole map is sent with
+// "RefreshVirtualDrive". The state comes from "GetGameMode" and every change of
+// it from the "GameModeChanged" event (F1 to F4, the tray, the panic chord);
+// "SetGameMode" turns it on or off and chooses the mode.
 import * as commands from "./lib/commands.js";
 import { nameOf } from "./lib/i18n.js";
 import { startPage } from "./lib/page.js";
@@ -21,6 +23,12 @@ const filter = document.getElementById("game-filter");
 const editor = document.getElementById("game-editor");
 const status = document.getElementById("game-status");
 const modeBadge = document.getElementById("game-mode");
+const onSwitch = document.getElementById("game-on");
+const onState = document.getElementById("game-on-state");
+const devicesLine = document.getElementById("game-devices");
+const modeButtons = [...document.querySelectorAll("#game-modes button")];
+let gameState = null; // { on, mode, devices } as the client last said
+let available = false;
 
 function readStore() {
     try {
@@ -142,22 +150,62 @@ function savedMacros() {
     return out;
 }
 
+const modeName = (mode) => (mode < 0 ? t("game.mode.default") : t("game.mode.game", { n: mode + 1 }));
+
 function showMode(mode) {
-    modeBadge.textContent = mode === null ? t("game.mode.unknown") : mode < 0 ? t("game.mode.default")
-        : t("game.mode.game", { n: mode + 1 });
+    modeBadge.textContent = mode === null ? t("game.mode.unknown") : modeName(mode);
     modeBadge.dataset.mode = mode === null ? "" : String(mode);
+    for (const button of modeButtons)
+        button.setAttribute("aria-pressed", String(mode !== null && Number(button.dataset.mode) === mode));
+}
+
+// The switch, the mode buttons and the devices as the client says they are.
+function showState(state) {
+    gameState = state;
+    onSwitch.checked = Boolean(state && state.on);
+    onSwitch.disabled = !available && !(state && state.on);
+    onState.textContent = !state ? "" : state.on ? t("game.state.on")
+        : available ? t("game.state.off") : t("game.state.unavailable");
+    onState.dataset.state = !state ? "" : state.on ? "on" : "off";
+    devicesLine.textContent = state && state.devices.length ? t("game.devices", { names: state.devices.join(", ") })
+        : t("game.devices.none");
+    if (state) {
+        sessionStorage.setItem(MODE_STORE, String(state.mode));
+        showMode(state.mode);
+    }
+}
+
+async function readState() {
+    try {
+        showState(vmap.gameModeState(await bridge.request(commands.getGameMode())));
+    } catch (e) {
+        showState(null);
+    }
+}
+
+async function changeState(change) {
+    try {
+        const state = vmap.gameModeState(await bridge.request(commands.setGameMode(change)));
+        if (state)
+            showState(state);
+    } catch (e) {
+        // The bridge says why in words; the switch goes back to what the client holds.
+        showState(gameState);
+    }
 }
 
 async function checkStatus() {
     status.textContent = t("game.checking");
     try {
         const answer = await bridge.request(commands.getVirtualDeviceStatus());
-        status.textContent = answer === "success" ? t("game.ready") : t("game.unavailable");
-        status.dataset.state = answer === "success" ? "ready" : "unavailable";
+        available = answer === "success";
+        status.textContent = available ? t("game.ready") : t("game.unavailable");
+        status.dataset.state = available ? "ready" : "unavailable";
     } catch (e) {
         status.textContent = t("game.statusUnknown");
         status.dataset.state = "unknown";
     }
+    await readState();
 }
 
 async function sendMap() {
@@ -165,7 +213,8 @@ async function sendMap() {
     window.tessavineLastMap = text;
     try {
         await bridge.request(commands.refreshVirtualDrive(text));
-        messages.show(t("game.sent", { count: [...assignments.values()].filter((a) => !vmap.problem(a)).length }));
+        messages.show(t("game.sent", { count: [...assignments.values()].filter((a) => !vmap.problem(a)).length,
+            effect: gameState && gameState.on ? t("game.sent.on") : t("game.sent.off") }));
     } catch (e) {
         // The failure itself is shown by the bridge; say what it means here.
         status.textContent = t("game.sendFailed");
@@ -180,7 +229,19 @@ const clearAll = el("button", { type: "button", id: "game-clear", text: t("game.
 } });
 document.querySelector(".list-and-editor > .panel").append(el("div", { class: "row" }, apply, clearAll));
 document.getElementById("game-check").addEventListener("click", checkStatus);
+onSwitch.addEventListener("change", () => changeState({ on: onSwitch.checked }));
+for (const button of modeButtons) {
+    const mode = Number(button.dataset.mode);
+    button.textContent = modeName(mode);
+    button.addEventListener("click", () => changeState({ mode }));
+}
 filter.addEventListener("input", renderList);
+
+bridge.on("GameModeChanged", (args) => {
+    const state = vmap.gameModeState(args[0]);
+    if (state)
+        showState(state);
+});
 
 bridge.on("OnBrowserMsg", (args) => {
     const mode = vmap.switchedMode(args[0]);

@@ -126,6 +126,22 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
             *options.audioDecoder, *options.audioOutput, *m_silence, *options.spectrum);
         m_player->start();
         m_audio = std::make_unique<AudioData>(*m_player);
+        // When the music ends or is stopped, the keyboards get their own lighting back, and music frames still
+        // on their way are dropped.
+        m_profiles->setMusicPlaying([this] { return m_player->isPlaying(); });
+        Keeper* keeper = m_keeper.get();
+        engine::Log* log = options.log;
+        QObject::connect(m_audio.get(), &AudioData::playbackEnded, keeper, [keeper, log](qint64 lateMs) {
+            const int handedBack = keeper->restoreLighting();
+            if (log)
+                TESSAVINE_LOG_INFO(*log,
+                    QStringLiteral("music: the track ended; its events stopped %1 ms after its end; lighting handed "
+                                   "back to %2 devices")
+                        .arg(lateMs)
+                        .arg(handedBack));
+        });
+        QObject::connect(
+            m_audio.get(), &AudioData::playbackStopped, keeper, [keeper] { keeper->restoreLighting(); });
         m_musicCommands = std::make_unique<MusicCommands>(*m_audio, options.appFolder);
         m_musicCommands->registerWith(dispatcher);
         QObject::connect(m_musicCommands.get(), &MusicCommands::hostEvent, &window, &Window::onHostEvent);

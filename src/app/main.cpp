@@ -226,6 +226,13 @@ int main(int argc, char** argv)
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
+        window->setCloseHides([tray] { return tray->closeHides(); });
+        // The tray's game-mode switch shows the state and turns it on or off.
+        GameMode& gameMode = families->gameMode();
+        const auto showGameMode = [tray, &gameMode] { tray->showGameMode(gameMode.isOn(), gameMode.canBeOn()); };
+        showGameMode();
+        QObject::connect(&gameMode, &GameMode::changed, tray, showGameMode);
+        QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode, [&gameMode](bool on) { gameMode.setOn(on); });
         backends.setTray(tray);
         idleRelease = std::make_unique<IdlePageRelease>(
             window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),

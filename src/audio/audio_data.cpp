@@ -59,9 +59,12 @@ void AudioData::PlayMusic()
 
 void AudioData::stopMusic()
 {
+    const bool wasPlaying = m_isPlaying;
     m_player.stop();
     m_timer.stop();
     setPlaying(false, true);
+    if (wasPlaying)
+        emit playbackStopped();
 }
 
 void AudioData::pauseMusic()
@@ -99,7 +102,20 @@ QString AudioData::GetMusicInfo()
     m_leftVolume = volume.first;
     m_rightVolume = volume.second;
     m_lengthValue = music::lengthValue(length, m_refreshInterval);
-    return music::trackInfoJson(tags, m_leftVolume, m_rightVolume, length);
+    music::Playback playback;
+    switch (m_player.state()) {
+    case MusicPlayer::State::Playing:
+        playback.state = QStringLiteral("playing");
+        break;
+    case MusicPlayer::State::Paused:
+        playback.state = QStringLiteral("paused");
+        break;
+    case MusicPlayer::State::Stopped:
+        playback.state = m_player.hasEnded() ? QStringLiteral("ended") : QStringLiteral("stopped");
+        break;
+    }
+    playback.positionMs = m_player.positionMs();
+    return music::trackInfoJson(tags, m_leftVolume, m_rightVolume, length, playback);
 }
 
 QString AudioData::pcmData() const
@@ -118,8 +134,11 @@ QString AudioData::pcmData() const
 void AudioData::refreshDatas()
 {
     ++m_tickCount;
-    if (!m_player.isPlaying())
+    if (!m_player.isPlaying()) {
+        if (m_isPlaying && m_player.hasEnded())
+            onTrackEnded();
         return;
+    }
     const qint64 position = m_player.positionMs();
     m_positionText = music::minutesSeconds(position);
     m_positionMs = int(position);
@@ -134,6 +153,19 @@ void AudioData::refreshDatas()
     emit pcmDataChanged();
     emit hostEvent(QStringLiteral("OnRGBMusicData"),
         { QString(QStringLiteral("VisualizeMusice(") + pcmData() + QLatin1Char(')')), musicPageUrl() });
+}
+
+void AudioData::onTrackEnded()
+{
+    // Nothing more to send until the page plays again; the page reads the end from the position and state.
+    m_timer.stop();
+    const qint64 length = m_player.lengthMs();
+    m_positionMs = int(length);
+    m_positionText = music::minutesSeconds(length);
+    emit positionChanged();
+    setPlaying(false, true);
+    const auto late = std::chrono::steady_clock::now() - m_player.endedAt();
+    emit playbackEnded(std::chrono::duration_cast<std::chrono::milliseconds>(late).count());
 }
 
 void AudioData::setPlaying(bool playing, bool notify)

@@ -43,7 +43,8 @@ public:
     Q_INVOKABLE void PlayLoopMusic();
     // Moves to ms, clamped to the track.
     Q_INVOKABLE void seekPosition(qint64 ms);
-    // The track-information JSON; lengthValue is computed here.
+    // The track-information JSON with where playback stands ("State", "Position", "CurTime"); lengthValue is
+    // computed here.
     Q_INVOKABLE QString GetMusicInfo();
 
     int amplitude() const { return m_rightAmplitude[171]; }
@@ -65,8 +66,14 @@ signals:
     void pcmDataChanged();
     // "OnRGBMusicData" with ("VisualizeMusice(" + level JSON + ")", musicPageUrl()).
     void hostEvent(const QString& name, const QVariantList& args);
+    // The track played to its end: the refreshes and their events have stopped, the position reads the length.
+    // lateMs: how long after the end the refresh noticed it.
+    void playbackEnded(qint64 lateMs);
+    // stopMusic() stopped a track that was playing.
+    void playbackStopped();
 
 private:
+    void onTrackEnded();
     void setPlaying(bool playing, bool notify);
 
     MusicPlayer& m_player;

@@ -26,6 +26,9 @@ void MusicCommands::RGBMusicPlay(const QJsonObject& request, ReplyFn reply)
             qDebug("music: %s is neither a file of the application folder nor one the user chose; nothing plays",
                 qUtf8Printable(url));
         }
+    } else if (event == QLatin1String("StopMusic")) {
+        // The music page closing: the keyboards get their own lighting back.
+        m_audio.stopMusic();
     } else if (event == QLatin1String("PauseMusic")) {
         m_audio.pauseMusic();
     } else if (event == QLatin1String("ResumeMusic")) {

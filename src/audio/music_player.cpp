@@ -118,6 +118,7 @@ int MusicPlayer::decodeLocked(float* stereo)
                 if (!m_loopContinue) {
                     m_state = State::Stopped;
                     seekLocked(0);
+                    markEndedLocked();
                     return 0;
                 }
                 wanted = kChunkFrames;
@@ -133,6 +134,7 @@ int MusicPlayer::decodeLocked(float* stereo)
             m_state = State::Stopped;
             m_looping = false;
             seekLocked(0);
+            markEndedLocked();
             return 0;
         }
         for (qint64 i = 0; i < got; ++i) {
@@ -214,8 +216,28 @@ qint64 MusicPlayer::framesOf(qint64 ms) const
     return ms * m_info.sampleRate / 1000;
 }
 
+void MusicPlayer::markEndedLocked()
+{
+    m_ended = true;
+    m_endedAt = std::chrono::steady_clock::now();
+}
+
+bool MusicPlayer::hasEnded() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_ended;
+}
+
+std::chrono::steady_clock::time_point MusicPlayer::endedAt() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_endedAt;
+}
+
 void MusicPlayer::seekLocked(qint64 frame)
 {
+    // Any move starts the stream again from somewhere: it has not ended any more.
+    m_ended = false;
     frame = std::clamp(frame, qint64(0), m_info.frames);
     if (m_decoder.seek(frame))
         m_frame = frame;
@@ -227,6 +249,7 @@ bool MusicPlayer::open(const QString& path, QString* error)
     QMutexLocker locker(&m_lock);
     m_state = State::Stopped;
     m_looping = false;
+    m_ended = false;
     m_slide.active = false;
     m_frame = 0;
     m_flushPending = true;
@@ -335,6 +358,8 @@ MusicPlayer::State MusicPlayer::state() const
 qint64 MusicPlayer::positionMs() const
 {
     QMutexLocker locker(&m_lock);
+    if (m_ended)
+        return m_info.sampleRate > 0 ? m_info.frames * 1000 / m_info.sampleRate : 0;
     return m_info.sampleRate > 0 ? m_frame * 1000 / m_info.sampleRate : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QWaitCondition>
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -60,6 +61,11 @@ public:
 
     State state() const;
     bool isPlaying() const { return state() == State::Playing; }
+    // The stream played to its end by itself (and nothing was opened, played, sought or stopped since): the
+    // state is Stopped, the position reads the length, and the next play() starts from the beginning.
+    bool hasEnded() const;
+    // When it ended, on the steady clock; meaningful while hasEnded().
+    std::chrono::steady_clock::time_point endedAt() const;
     qint64 positionMs() const;
     qint64 lengthMs() const;
     TrackTags tags() const;
@@ -82,6 +88,7 @@ private:
 
     qint64 framesOf(qint64 ms) const;
     void seekLocked(qint64 frame);
+    void markEndedLocked();
     int decodeLocked(float* stereo);
     float gainLocked(int channel, qint64 frame);
     bool prepareOutput(int sampleRate);
@@ -96,6 +103,8 @@ private:
     mutable QMutex m_lock; // everything up to m_wake
     State m_state = State::Stopped;
     bool m_hasStream = false;
+    bool m_ended = false;
+    std::chrono::steady_clock::time_point m_endedAt;
     AudioStreamInfo m_info;
     TrackTags m_tags;
     qint64 m_frame = 0;

@@ -72,7 +72,9 @@ const QStringList& tagNames()
     return names;
 }
 
-QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs)
+namespace {
+
+QJsonObject trackInfo(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs)
 {
     QJsonObject object;
     for (const QString& name : tagNames())
@@ -80,6 +82,23 @@ QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qi
     object.insert(QStringLiteral("LeftVolume"), QString::number(leftVolume));
     object.insert(QStringLiteral("RightVolume"), QString::number(rightVolume));
     object.insert(QStringLiteral("Time"), minutesSeconds(lengthMs));
+    return object;
+}
+
+} // namespace
+
+QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs)
+{
+    return QString::fromUtf8(
+        QJsonDocument(trackInfo(tags, leftVolume, rightVolume, lengthMs)).toJson(QJsonDocument::Indented));
+}
+
+QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs, const Playback& playback)
+{
+    QJsonObject object = trackInfo(tags, leftVolume, rightVolume, lengthMs);
+    object.insert(QStringLiteral("State"), playback.state);
+    object.insert(QStringLiteral("Position"), double(playback.positionMs));
+    object.insert(QStringLiteral("CurTime"), minutesSeconds(playback.positionMs));
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 

@@ -36,4 +36,13 @@ const QStringList& tagNames();
 // decimal, and "Time" (minutesSeconds of the length).
 QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs);
 
+// Where playback stands, added to the track information when given: "State" ("playing", "paused" or
+// "stopped"; "ended" once the track played to its end by itself), "Position" in milliseconds and "CurTime"
+// (minutesSeconds of it).
+struct Playback {
+    QString state;
+    qint64 positionMs = 0;
+};
+QString trackInfoJson(const TrackTags& tags, int leftVolume, int rightVolume, qint64 lengthMs, const Playback& playback);
+
 } // namespace music

@@ -116,6 +116,8 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("GetProfileRules"),
         QStringLiteral("SetProfileRules"),
         QStringLiteral("PruneDeviceStore"),
+        QStringLiteral("GetGameMode"),
+        QStringLiteral("SetGameMode"),
     };
     return names;
 }

@@ -1,5 +1,6 @@
 #include "doctor/doctor.h"
 
+#include "platform/close_action.h"
 #include "platform/system_probe.h"
 
 #include <QJsonArray>
@@ -113,10 +114,11 @@ Diagnosis check(const QString& name, bool fine, const QString& good, const QStri
 QVector<Diagnosis> diagnose(const SystemProbe& probe, const QString& deviceLibrary)
 {
     QVector<Diagnosis> findings { devices(probe), virtualInput(probe), display(probe) };
-    findings.append(check(QStringLiteral("tray"), probe.trayHost(), QStringLiteral("a system tray host is running"),
-        QStringLiteral("no system tray host: closing the window hides it with no tray icon to bring it back (start "
-                       "tessavine again to show it); add a tray to the desktop, for GNOME the AppIndicator "
-                       "extension")));
+    findings.append(check(QStringLiteral("tray"), probe.trayHost(),
+        QStringLiteral("a system tray host is running: ") + closeActionText(closeAction(true)),
+        QStringLiteral("no system tray host: ") + closeActionText(closeAction(false))
+            + QStringLiteral("; to keep tessavine running in the background, add a tray to the desktop (for GNOME "
+                             "the AppIndicator extension)")));
     findings.append(check(QStringLiteral("sound"), probe.soundServer(), QStringLiteral("a sound server answers"),
         QStringLiteral("no sound server (PulseAudio or PipeWire) answers: music lighting cannot play music; start "
                        "the desktop's sound server")));

@@ -20,6 +20,8 @@ const QStringList& CallbackRegistry::eventNames()
         QStringLiteral("DeviceReapplied"),
         // ... and a device's active profile changed (saved, activated, or switched by the program in front).
         QStringLiteral("ProfileActivated"),
+        // ... and game mode was turned on or off, changed its mode or took or lost a device.
+        QStringLiteral("GameModeChanged"),
     };
     return names;
 }

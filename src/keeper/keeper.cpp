@@ -164,6 +164,26 @@ int Keeper::reapply(const QString& key, QString* problem)
     return written;
 }
 
+int Keeper::restoreLighting()
+{
+    if (isFirmwareRunning())
+        return 0;
+    refreshPresent();
+    DeviceStore& store = *m_services.store;
+    QMutexLocker lock(&store.writeLock());
+    int sent = 0;
+    for (const QString& key : m_present.devices().keys()) {
+        const DeviceIdentity identity = storeIdentity(key);
+        if (!identity.isValid())
+            continue;
+        QString error;
+        const auto wanted = store.load(identity, &error);
+        if (wanted && !wanted->lighting.isEmpty() && m_functions.NotifyRgb(key, wanted->lighting))
+            ++sent;
+    }
+    return sent;
+}
+
 int Keeper::finishPendingRestore(const QString& key, QString* problem)
 {
     DeviceStore& store = *m_services.store;

@@ -60,6 +60,10 @@ public:
     // keeps the restore pending, and it finishes at the device's next arrival.
     int restore(const QString& key, const DeviceBackup& backup, QString* problem = nullptr);
 
+    // Sends every present device its kept lighting frame again, as after music lighting ended; how many
+    // devices got one. A device with no kept frame is sent nothing.
+    int restoreLighting();
+
 public slots:
     // Every present device is set up again (resume, end of a firmware update, start).
     void reapplyAll();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
 
 // One keystroke or mouse event of one input device, as the filter reads it. Devices 1 to 10
 // are keyboards, 11 to 20 mice. Keys are set-1 make codes; state bit 0 is key-up, bit 1 the
@@ -43,4 +47,20 @@ public:
     // Releases every key and button that strokes written back left held, without locks or
     // allocation: callable from a signal handler. Grabs end with the process.
     virtual void releaseNow() = 0;
+
+    // Any thread: the names of the devices taken now, in the order they were taken; empty
+    // while nothing is (closed, or every device lost).
+    QStringList takenDevices() const;
+    // Called on the thread that took or let go of a device, whenever the list above changed;
+    // it must return at once (post the news elsewhere). Set before open().
+    void setTakenDevicesHandler(std::function<void()> handler);
+
+protected:
+    // Each backend tells the list whenever it took, lost or let go of a device.
+    void setTakenDevices(const QStringList& names);
+
+private:
+    mutable QMutex m_takenMutex;
+    QStringList m_taken;
+    std::function<void()> m_takenHandler;
 };

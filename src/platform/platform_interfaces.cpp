@@ -19,6 +19,32 @@ InputFilter::~InputFilter() = default;
 MacroClock::~MacroClock() = default;
 PointerSettings::~PointerSettings() = default;
 
+QStringList InputFilter::takenDevices() const
+{
+    QMutexLocker lock(&m_takenMutex);
+    return m_taken;
+}
+
+void InputFilter::setTakenDevicesHandler(std::function<void()> handler)
+{
+    QMutexLocker lock(&m_takenMutex);
+    m_takenHandler = std::move(handler);
+}
+
+void InputFilter::setTakenDevices(const QStringList& names)
+{
+    std::function<void()> handler;
+    {
+        QMutexLocker lock(&m_takenMutex);
+        if (names == m_taken)
+            return;
+        m_taken = names;
+        handler = m_takenHandler;
+    }
+    if (handler)
+        handler();
+}
+
 bool InputStroke::operator==(const InputStroke& other) const
 {
     return device == other.device && code == other.code && state == other.state && flags == other.flags

@@ -93,6 +93,10 @@ void ProfileCommands::NotifyRGBDevice(const QJsonObject& request, ReplyFn reply)
         reply(true, QString());
         return;
     }
+    if (m_musicPlaying && !m_musicPlaying() && commandArgument(request, QStringLiteral("Source")) == QLatin1String("music")) {
+        reply(true, QString());
+        return;
+    }
     const QString cleaned = cleanLightingData(data);
     m_handler.sendKeyLighting(commandArgument(request, QStringLiteral("Version")), QStringView(cleaned));
     reply(true, cleaned);

@@ -27,7 +27,11 @@ public:
     void CustomButton(const QJsonObject& request, ReplyFn reply);
     void WriteDeviceMultimedia(const QJsonObject& request, ReplyFn reply);
     void WriteDeviceSn(const QJsonObject& request, ReplyFn reply);
+    // A frame marked "Source": "music" is music lighting: while no music plays it is answered and dropped,
+    // so a frame still on its way when the track ended does not cover the lighting the keyboard got back.
     void NotifyRGBDevice(const QJsonObject& request, ReplyFn reply);
+    // Whether music plays now; unset, music frames always light.
+    void setMusicPlaying(std::function<bool()> playing) { m_musicPlaying = std::move(playing); }
     void GetLocalConf(const QJsonObject& request, ReplyFn reply);
     void GetVirtualDevice(const QJsonObject& request, ReplyFn reply);
 
@@ -55,4 +59,5 @@ private:
     device_data_handler& m_handler;
     Notifier& m_notifier;
     std::deque<ReplyFn> m_pendingWriteCallbacks;
+    std::function<bool()> m_musicPlaying;
 };

@@ -70,6 +70,8 @@ const EventRoute kRoutes[] = {
         [](HostEvents& e, const QVariantList& a) {
             e.PushProfileActivated(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
         } },
+    { QLatin1String("GameModeChanged"),
+        [](HostEvents& e, const QVariantList& a) { e.PushGameModeChanged(argumentAt(a, 0).toString()); } },
     { QLatin1String("OnRGBMusicData"),
         [](HostEvents& e, const QVariantList& a) {
             e.PushMusicData(argumentAt(a, 0).toString(), argumentAt(a, 1).toString());
@@ -139,17 +141,28 @@ void HostEvents::PushBrowserMsg(const QString& text, const QString& pageUrl)
 {
     if (onGuiThread([this, text, pageUrl] { PushBrowserMsg(text, pageUrl); }))
         return;
-    const ProcessMessage browserMsg = message(QStringLiteral("OnBrowserMsg"), { text });
+    sendToEveryPage(message(QStringLiteral("OnBrowserMsg"), { text }));
+}
+
+void HostEvents::PushGameModeChanged(const QString& state)
+{
+    if (onGuiThread([this, state] { PushGameModeChanged(state); }))
+        return;
+    sendToEveryPage(message(QStringLiteral("GameModeChanged"), { state }));
+}
+
+void HostEvents::sendToEveryPage(const ProcessMessage& message)
+{
     // The main page is usually registered too; each browser hears the message once.
     QList<BrowserPtr> sent;
     if (const BrowserPtr main = m_client.mainBrowser()) {
-        sendTo(main, browserMsg);
+        sendTo(main, message);
         sent.append(main);
     }
     const QMap<QString, BrowserPtr> pages = m_client.pageBrowsers();
     for (const BrowserPtr& browser : pages) {
         if (!sent.contains(browser)) {
-            sendTo(browser, browserMsg);
+            sendTo(browser, message);
             sent.append(browser);
         }
     }

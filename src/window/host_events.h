@@ -26,6 +26,9 @@ public:
     // To the main browser and each browser of the page registry, once each.
     void PushBrowserMsg(const QString& text, const QString& pageUrl);
     void PushSwitchVirtualDevice();
+    // To the main browser and each browser of the page registry, once each: game mode's state as
+    // JSON text {"On": bool, "Mode": -1..2, "Devices": [...]}.
+    void PushGameModeChanged(const QString& state);
     // To the main browser: the device's "Version" and how many stretches were written to it again.
     void PushDeviceReapplied(const QString& version, int regions);
     // To the main browser: the device's "Version" and the name of its profile that became the active one.
@@ -41,7 +44,8 @@ public:
 
     // A command family's event by name: "OnBrowserMsg" and "OnRGBMusicData" take (text, pageUrl),
     // "OnDeviceData" (bytes), "DevicesChanged" (kind), "navStateChanged" and "currentPropChanged" their two
-    // values, "RefreshUpdateState" (text), "DeviceReapplied" (version, regions), "ProfileActivated" (version, profile), "RefreshDownState" (total, received, path) to the main browser.
+    // values, "RefreshUpdateState" (text), "DeviceReapplied" (version, regions), "ProfileActivated" (version, profile), "RefreshDownState" (total, received, path) to the main browser,
+    // "GameModeChanged" (state text) to every page.
     // False for a name the host does not send.
     bool send(const QString& name, const QVariantList& args);
 
@@ -52,6 +56,8 @@ public:
 
 private:
     bool onGuiThread(std::function<void()> work);
+    // The main browser and every browser of the page registry hear the message once each.
+    void sendToEveryPage(const engine::ProcessMessage& message);
 
     engine::BrowserClient& m_client;
 };

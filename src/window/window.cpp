@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 
 // Off unless asked for (QT_LOGGING_RULES="tessavine.dispatch.debug=true"): one line per request is too dear by default.
 Q_LOGGING_CATEGORY(lcDispatch, "tessavine.dispatch", QtInfoMsg)
@@ -54,6 +55,10 @@ Window::Window(const WindowServices& services)
 
     connect(m_mainView, &engine::View::jsMessage, this, &Window::onJsMessage);
     installEventFilter(this);
+    // Ctrl+Q quits from any page, the pop-up views included, the way "CloseApp" does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &Window::oncloseApp);
 
     m_loginTimer.setSingleShot(true);
     m_loginTimer.setInterval(1000);

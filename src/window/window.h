@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class KeyboardLayout;
 
 // What the window works with, chosen by the composition root.
@@ -50,6 +52,8 @@ public:
     QMap<QString, QPointer<PopWidget>> popupViews() const { return m_popupViews; }
     PopWidget* currentPopup() const { return m_currentPopup; }
     QRect savedGeometry() const { return m_savedGeometry; }
+    // Whether closing hides the window (true) or quits; unset, it hides. "CloseX" asks it.
+    void setCloseHides(std::function<bool()> hides) { m_closeHides = std::move(hides); }
 
 signals:
     // Asks the file family to write the page files changed since the last write.
@@ -91,4 +95,5 @@ private:
     QPointer<PopWidget> m_currentPopup;
     QRect m_savedGeometry;
     QTimer m_loginTimer;
+    std::function<bool()> m_closeHides;
 };

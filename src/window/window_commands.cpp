@@ -20,6 +20,12 @@ void Window::registerWindowCommands()
         reply.success(QStringLiteral("goforward"));
     });
     d.setHandler(QStringLiteral("CloseX"), [this](const QJsonObject&, const Reply& reply) {
+        // As closing the window does: hidden to the tray, or, with no tray to bring it back, the client quits.
+        if (m_closeHides && !m_closeHides()) {
+            oncloseApp();
+            reply.success(QStringLiteral("CloseX sucess"));
+            return;
+        }
         hide();
         emit writeModifiedFiles();
         reply.success(QStringLiteral("CloseX sucess"));

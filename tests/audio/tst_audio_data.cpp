@@ -284,6 +284,77 @@ private slots:
         QCOMPARE(info.value("RightVolume").toString(), QStringLiteral("0"));
     }
 
+    // A track that plays to its end: the next refresh notices, stops the refreshes and their events, and
+    // leaves the position at the length; it says so once.
+    void trackEndIsNoticedOnce()
+    {
+        Rig rig(track(8000, 1000));
+        QSignalSpy ended(&rig.audio, &AudioData::playbackEnded);
+        QSignalSpy playing(&rig.audio, &AudioData::isPlayingChanged);
+        rig.audio.SetSource(QStringLiteral("tone"));
+        rig.audio.PlayMusic();
+        rig.steps(1);
+        rig.audio.refreshDatas();
+        QCOMPARE(rig.events.count(), 1);
+        rig.toEnd();
+        QVERIFY(rig.player.hasEnded());
+        QCOMPARE(rig.player.positionMs(), 1000);
+        rig.audio.refreshDatas();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(ended.at(0).at(0).toLongLong() >= 0);
+        QVERIFY(!rig.audio.isPlaying());
+        QVERIFY(!rig.audio.isRefreshing());
+        QCOMPARE(rig.audio.position(), 1000);
+        QCOMPARE(rig.audio.positionText(), QStringLiteral("00:01"));
+        QCOMPARE(playing.count(), 2); // the play, then the end
+        rig.audio.refreshDatas();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(rig.events.count(), 1);
+        // Played again, it starts from the beginning.
+        rig.audio.PlayMusic();
+        QVERIFY(!rig.player.hasEnded());
+        QCOMPARE(rig.player.positionMs(), 0);
+    }
+
+    // Where playback stands, as "GetMusicInfo" tells it.
+    void infoSaysWherePlaybackStands_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("position");
+        QTest::newRow("opened, not played") << QStringList {} << "stopped" << 0;
+        QTest::newRow("playing") << QStringList { "play", "step" } << "playing" << 128;
+        QTest::newRow("paused") << QStringList { "play", "step", "pause" } << "paused" << 128;
+        QTest::newRow("stopped") << QStringList { "play", "step", "stop" } << "stopped" << 0;
+        QTest::newRow("played to its end") << QStringList { "play", "end" } << "ended" << 1000;
+        QTest::newRow("ended, then sought") << QStringList { "play", "end", "seek" } << "stopped" << 500;
+    }
+    void infoSaysWherePlaybackStands()
+    {
+        QFETCH(QStringList, actions);
+        Rig rig(track(8000, 1000));
+        rig.audio.SetSource(QStringLiteral("tone"));
+        for (const QString& action : actions) {
+            if (action == "play")
+                rig.audio.PlayMusic();
+            else if (action == "step")
+                rig.steps(1);
+            else if (action == "pause")
+                rig.audio.pauseMusic();
+            else if (action == "stop")
+                rig.audio.stopMusic();
+            else if (action == "end")
+                rig.toEnd();
+            else if (action == "seek")
+                rig.audio.seekPosition(500);
+        }
+        const QJsonObject info = QJsonDocument::fromJson(rig.audio.GetMusicInfo().toUtf8()).object();
+        QTEST(info.value("State").toString(), "state");
+        QTEST(info.value("Position").toInt(), "position");
+        QCOMPARE(info.value("CurTime").toString(), QStringLiteral("00:0%1").arg(info.value("Position").toInt() / 1000));
+        QCOMPARE(info.value("Time").toString(), QStringLiteral("00:01"));
+    }
+
     void infoBeforeAnyTrack()
     {
         Rig rig;

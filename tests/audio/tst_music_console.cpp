@@ -1,6 +1,7 @@
 // Music lighting end to end through the scripting console: a tone file written by the test plays into the
 // null output, the music page gets the spectrum every refresh, the tags come back, and a pause ends the events.
 #include "support/console_run.h"
+#include "support/lab_copy.h"
 #include "player_rig.h"
 #include "tone_file.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -132,6 +134,90 @@ private slots:
         }
         QVERIFY(paused);
         QVERIFY(events >= 15);
+    }
+
+    // A one-second tone played to its end with the lab's keyboard lit by it: the events stop, "GetMusicInfo"
+    // says the track ended, and the keyboard's last frame is its own kept lighting again, even when a music
+    // frame was still on its way. How soon after the end the events stopped is a figure of the log.
+    void trackEndHandsTheLightingBack()
+    {
+        support::LabCopy lab;
+        QVERIFY(lab.isValid());
+        QVERIFY(QDir().mkpath(lab.path("music")));
+        QVERIFY(writeTone(lab.path("music/second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1));
+        const auto frame = [&lab](const QString& data, const QString& source) {
+            QJsonObject request { { "FuncName", "NotifyRGBDevice" }, { "Version", "TSV-KEYBD-K200" }, { "Data", data } };
+            if (!source.isEmpty())
+                request.insert("Source", source);
+            return support::requestText(request) + '\n';
+        };
+        // The keyboard's own lighting: a static frame, kept once it has settled (the console waits for that).
+        const support::ConsoleRun kept = lab.console({ support::requestText({ { "FuncName", "GetDevicesList" } }),
+            frame("[\"ESC#FF0000\",\"F1#00FF00\"]", QString()).trimmed() });
+        QCOMPARE(kept.exitCode, 0);
+        const QString keptFrame = lab.labTool({ "frame", "keyboard" }).section('\n', 1);
+        QVERIFY(!keptFrame.isEmpty());
+
+        support::ConsoleOptions options = lab.consoleOptions();
+        QProcessEnvironment environment = support::consoleEnvironment(options);
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + lab.path("no-server"));
+        m_console.setProcessEnvironment(environment);
+        m_output.clear();
+        m_console.start(support::binary(QStringLiteral("tessavine")), support::consoleArguments(options));
+        QVERIFY(m_console.waitForStarted());
+        int requests = 0;
+        const auto send = [this, &requests](const QString& line) {
+            m_console.write(line.toUtf8());
+            return ++requests;
+        };
+        send(QStringLiteral("{\"FuncName\":\"OpenView\",\"Url\":\"%1\",\"Width\":\"400\",\"Height\":\"300\"}\n")
+                 .arg(kMusicPage));
+        send(QStringLiteral("{\"FuncName\":\"GetDevicesList\"}\n"));
+        send(QStringLiteral("{\"FuncName\":\"RGBMusicPlay\",\"Event\":\"PlayMusic\",\"Url\":\"music/second.wav\"}\n"));
+        QVERIFY(waitFor([this] { return musicEvents() >= 1; }));
+        const int musicFrame = send(frame("[\"ESC#0000FF\"]", QStringLiteral("music")));
+        QVERIFY(waitFor([&] { return m_output.contains("{\"request\":" + QByteArray::number(musicFrame) + ","); }));
+        QVERIFY(lab.labTool({ "frame", "keyboard" }).section('\n', 1) != keptFrame);
+
+        // Asked again each time the last answer is in, until the track has ended.
+        QString state;
+        QJsonObject info;
+        QVERIFY(waitFor([&] {
+            const QByteArray answered = "{\"request\":" + QByteArray::number(requests) + ",";
+            if (m_output.contains(answered)) {
+                for (const QJsonObject& line : lines()) {
+                    if (line.value("request").toInt() == requests)
+                        info = QJsonDocument::fromJson(line.value("text").toString().toUtf8()).object();
+                }
+                state = info.value("State").toString();
+                if (state != QLatin1String("ended"))
+                    send(QStringLiteral("{\"FuncName\":\"GetMusicInfo\"}\n"));
+            }
+            return state == QLatin1String("ended");
+        }));
+        QCOMPARE(info.value("Position").toInt(), 1000);
+        QCOMPARE(info.value("CurTime").toString(), QStringLiteral("00:01"));
+        const int eventsAtTheEnd = musicEvents();
+
+        // A music frame that comes after the end is dropped; nothing more is sent to the page.
+        send(frame("[\"ESC#0000FF\"]", QStringLiteral("music")));
+        const int last = send(QStringLiteral("{\"FuncName\":\"GetMusicInfo\"}\n"));
+        QVERIFY(waitFor([&] { return m_output.contains("{\"request\":" + QByteArray::number(last) + ","); }));
+        m_console.closeWriteChannel();
+        QVERIFY(m_console.waitForFinished(30000));
+        m_output += m_console.readAllStandardOutput();
+        QCOMPARE(m_console.exitCode(), 0);
+        QCOMPARE(musicEvents(), eventsAtTheEnd);
+        QCOMPARE(lab.labTool({ "frame", "keyboard" }).section('\n', 1), keptFrame);
+
+        QFile log(lab.path("app.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        const QRegularExpression figure(QStringLiteral("its events stopped (\\d+) ms after its end; lighting handed back to (\\d+) devices"));
+        const QRegularExpressionMatch match = figure.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text.right(2000)));
+        QCOMPARE(match.captured(2), QStringLiteral("1"));
+        qInfo("measure: music events stopped %s ms after the end of the track", qPrintable(match.captured(1)));
     }
 };
 

@@ -28,10 +28,11 @@ class TestCallbackRegistry : public QObject {
 private slots:
     void eventNames()
     {
-        // The pages' eleven names, then the host's own "DeviceReapplied" and "ProfileActivated".
-        QCOMPARE(CallbackRegistry::eventNames().size(), 13);
+        // The pages' eleven names, then the host's own "DeviceReapplied", "ProfileActivated" and "GameModeChanged".
+        QCOMPARE(CallbackRegistry::eventNames().size(), 14);
         QCOMPARE(CallbackRegistry::eventNames().mid(11),
-            (QStringList { QStringLiteral("DeviceReapplied"), QStringLiteral("ProfileActivated") }));
+            (QStringList { QStringLiteral("DeviceReapplied"), QStringLiteral("ProfileActivated"),
+                QStringLiteral("GameModeChanged") }));
         QVERIFY(CallbackRegistry::isEventName(QStringLiteral("OnBrowserMsg")));
         QVERIFY(!CallbackRegistry::isEventName(QStringLiteral("onBrowserMsg")));
     }

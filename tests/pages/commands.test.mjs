@@ -33,6 +33,13 @@ test("music events carry their members as text", () => {
         { FuncName: "RGBMusicPlay", Event: "SeekPosition", RefreshPosition: "1500" });
 });
 
+test("game mode's switch and mode go as text, and only the members given", () => {
+    assert.deepEqual(commands.setGameMode({ on: true }), { FuncName: "SetGameMode", On: "true" });
+    assert.deepEqual(commands.setGameMode({ mode: -1 }), { FuncName: "SetGameMode", Mode: "-1" });
+    assert.deepEqual(commands.setGameMode({ on: false, mode: 2 }), { FuncName: "SetGameMode", On: "false", Mode: "2" });
+    assert.deepEqual(commands.getGameMode(), { FuncName: "GetGameMode" });
+});
+
 test("every request is built in the request module: no other page file writes a command name of its own", async () => {
     const { readdirSync, readFileSync, statSync } = await import("node:fs");
     const { join } = await import("node:path");

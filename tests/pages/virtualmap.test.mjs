@@ -44,3 +44,11 @@ test("mode switch messages", () => {
     assert.equal(vmap.switchedMode('SwitchMode("7")'), null);
     assert.equal(vmap.switchedMode("pageError"), null);
 });
+
+test("game mode's state is read from the client's text, and nothing else", () => {
+    assert.deepEqual(vmap.gameModeState('{"On":true,"Mode":1,"Devices":["lab keyboard 1"]}'),
+        { on: true, mode: 1, devices: ["lab keyboard 1"] });
+    assert.deepEqual(vmap.gameModeState({ On: false, Mode: -1, Devices: [] }), { on: false, mode: -1, devices: [] });
+    for (const bad of ["", "not json", '{"On":"yes","Mode":1}', '{"On":true,"Mode":3}', '{"On":true}', "null"])
+        assert.equal(vmap.gameModeState(bad), null, bad);
+});

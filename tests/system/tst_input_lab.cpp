@@ -71,10 +71,23 @@ QString mouseStroke(int at, int buttons, int x = 0, int y = 0)
 struct LabRun {
     int exitCode = -1;
     QStringList console;
+    QStringList replies; // the console's reply lines, in order (events left out)
+    QList<QJsonObject> events; // the console's events, in order
     QStringList log; // each line without its time: "report <hex>", "pass {...}", "text ..."
 };
 
-LabRun runLab(const QString& map, const QStringList& strokes)
+// Game mode's state as "GetGameMode" and "GameModeChanged" tell it.
+QJsonObject gameState(bool on, int mode, const QStringList& devices)
+{
+    return QJsonObject { { "On", on }, { "Mode", mode }, { "Devices", QJsonArray::fromStringList(devices) } };
+}
+
+QJsonObject parsed(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+LabRun runLab(const QString& map, const QStringList& strokes, const QStringList& moreRequests = {})
 {
     QTemporaryDir dir;
     LabRun run;
@@ -90,10 +103,12 @@ LabRun runLab(const QString& map, const QStringList& strokes)
     options.extraArguments
         = QStringList { "--input", "none", "--input-source", "script:" + script.fileName(), "--input-log", logPath };
     const QJsonObject refresh { { "FuncName", "RefreshVirtualDrive" }, { "VirtualStr", "<map>" + map + "</map>" } };
-    const support::ConsoleRun console
-        = support::runConsole(options, { support::requestText(refresh), "{\"FuncName\":\"GetVirtualDeviceStatus\"}" });
+    const support::ConsoleRun console = support::runConsole(options,
+        QStringList { support::requestText(refresh), "{\"FuncName\":\"GetVirtualDeviceStatus\"}" } + moreRequests);
     run.exitCode = console.exitCode;
     run.console = console.lines;
+    run.replies = console.lines.filter(QStringLiteral("{\"request\":"));
+    run.events = console.events;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return run;
@@ -183,11 +198,11 @@ private slots:
         QFETCH(bool, prefixOnly);
         const LabRun run = runLab(map, strokes);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.console.value(0),
+        QCOMPARE(run.replies.value(0),
             QString("{\"request\":1,\"reply\":\"success\",\"code\":0,\"text\":"
                     "\"RefreshVirtualDrive success!\"}"));
         QCOMPARE(
-            run.console.value(1), QString("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"success\"}"));
+            run.replies.value(1), QString("{\"request\":2,\"reply\":\"success\",\"code\":0,\"text\":\"success\"}"));
         if (prefixOnly) {
             QCOMPARE(run.log.mid(0, expected.size()).join("\n"), expected.join("\n"));
             // Whatever the loop played, it ends with everything released.
@@ -214,6 +229,49 @@ private slots:
         QCOMPARE(events.size(), 2);
         QVERIFY2(events.at(0).contains("SwitchMode(\\\"1\\\")"), qPrintable(events.at(0)));
         QVERIFY2(events.at(1).contains("SwitchMode(\\\"-1\\\")"), qPrintable(events.at(1)));
+    }
+
+    // Game mode seen and switched through the console: off lets the lab's devices go, on takes them again,
+    // a mode chosen by the page or by F2 is told, and the panic chord turns game mode off.
+    void gameModeSwitchesAndSaysSo()
+    {
+        const LabRun run = runLab(key(30, 0, "Keyboard", "b", 1),
+            { keyStroke(0, 60, 0), keyStroke(20, 60, 1), keyStroke(1000, 29, 0), keyStroke(1020, 29, 2),
+                keyStroke(1040, 1, 0), keyStroke(2000, 30, 0) },
+            { "{\"FuncName\":\"SetGameMode\",\"On\":false}", "{\"FuncName\":\"GetGameMode\"}",
+                "{\"FuncName\":\"SetGameMode\",\"On\":true,\"Mode\":2}" });
+        QCOMPARE(run.exitCode, 0);
+        const auto reply = [&run](int n) {
+            const QJsonObject line = parsed(run.replies.value(n - 1));
+            return line.value("request").toInt() == n && line.value("reply") == QLatin1String("success")
+                ? parsed(line.value("text").toString())
+                : QJsonObject { { "no reply", run.replies.value(n - 1) } };
+        };
+        QCOMPARE(reply(3), gameState(false, -1, {}));
+        QCOMPARE(reply(4), gameState(false, -1, {}));
+        QCOMPARE(reply(5).value("On"), QJsonValue(true));
+        QCOMPARE(reply(5).value("Mode"), QJsonValue(2));
+
+        QList<QJsonObject> states;
+        QStringList switches;
+        for (const QJsonObject& event : run.events) {
+            const QString text = event.value("args").toArray().at(0).toString();
+            if (event.value("event") == QLatin1String("GameModeChanged"))
+                states.append(parsed(text));
+            else if (event.value("event") == QLatin1String("OnBrowserMsg"))
+                switches.append(text);
+        }
+        QCOMPARE(switches, (QStringList { "SwitchMode(\"2\")", "SwitchMode(\"0\")" }));
+        // F2 chose game mode 1 while the lab's keyboard was held; the chord let it go and turned game mode off.
+        const QJsonObject held = gameState(true, 0, { "lab keyboard 1" });
+        QVERIFY2(states.contains(held), qPrintable(QString::number(states.size()) + " states"));
+        QCOMPARE(states.last(), gameState(false, 0, {}));
+        QVERIFY(states.indexOf(held) < states.size() - 1);
+        // Neither F2 nor the chord's Escape reached the desktop, and A after the chord was never read.
+        for (const QString& line : run.log)
+            QVERIFY2(!line.contains("\"code\":60") && !line.contains("\"code\":1,") && !line.startsWith("kb 0 5"),
+                qPrintable(line));
+        QVERIFY(run.log.contains("pass {\"code\":29,\"device\":1,\"state\":0}"));
     }
 
     void badScriptIsRefused()

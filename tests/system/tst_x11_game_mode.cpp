@@ -173,6 +173,39 @@ private slots:
         QVERIFY(!m_receiver->anythingHeld());
     }
 
+    // Game mode turned off from the page lets the keyboard go (A passes as A); turned on again, the keyboard
+    // is taken anew and the map applies; the page hears both, naming the keyboard held.
+    void pageTurnsGameModeOffAndOn()
+    {
+        startConsole(key(30, "Keyboard", "b", 1));
+        m_console->write("{\"FuncName\":\"SetGameMode\",\"On\":false}\n");
+        QVERIFY(support::waitForOutput(*m_console, m_output, "{\"request\":3,\"reply\":\"success\""));
+        QVERIFY(!m_physical->keyboardGrabbed());
+        m_physical->key(KeycodeA, true);
+        m_physical->key(KeycodeA, false);
+        QVERIFY2(m_receiver->waitFor([](const QStringList& events) { return events.contains("release a"); }),
+            qPrintable(m_receiver->events.join(", ")));
+        QVERIFY(!m_receiver->events.contains("press b"));
+
+        m_console->write("{\"FuncName\":\"SetGameMode\",\"On\":true}\n");
+        QVERIFY(support::waitForOutput(*m_console, m_output, "{\"request\":4,\"reply\":\"success\""));
+        QVERIFY(waitForKeyboardGrabbed(true));
+        m_console->write("{\"FuncName\":\"GetGameMode\"}\n");
+        QVERIFY(support::waitForOutput(*m_console, m_output, "{\"request\":5,"));
+        QVERIFY2(m_output.mid(m_output.indexOf("{\"request\":5,")).contains("Xvfb keyboard"), m_output.constData());
+        m_physical->key(KeycodeA, true);
+        QVERIFY2(m_receiver->waitFor([](const QStringList& events) { return events.contains("press b"); }),
+            qPrintable(m_receiver->events.join(", ")));
+        m_physical->key(KeycodeA, false);
+        QVERIFY(m_output.contains("GameModeChanged"));
+
+        m_console->closeWriteChannel();
+        QVERIFY(m_console->waitForFinished(60000));
+        QCOMPARE(m_console->exitCode(), 0);
+        QVERIFY(!m_physical->keyboardGrabbed());
+        QVERIFY(!m_receiver->anythingHeld());
+    }
+
 private:
     void startConsole(const QString& map)
     {

@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("ProfileActivated") << "ProfileActivated"
                                           << QVariantList { QStringLiteral("TSV-M"), QStringLiteral("Game") }
                                           << QJsonArray { QStringLiteral("TSV-M"), QStringLiteral("Game") };
+        QTest::newRow("GameModeChanged") << "GameModeChanged"
+                                         << QVariantList { QStringLiteral("{\"On\":true,\"Mode\":1,\"Devices\":[]}") }
+                                         << QJsonArray { QStringLiteral("{\"On\":true,\"Mode\":1,\"Devices\":[]}") };
         QTest::newRow("OnRGBMusicData") << "OnRGBMusicData"
                                         << QVariantList { QStringLiteral("V()"), QStringLiteral("http://app/main") }
                                         << QJsonArray { QStringLiteral("V()") };
@@ -102,16 +105,26 @@ private slots:
         QCOMPARE(f.main()->receivedMessages().size(), before);
     }
 
-    void browserMessageReachesEachPageOnce()
+    // Events for every page: the main page and a page of the registry each hear it once.
+    void reachesEachPageOnce_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("OnBrowserMsg") << "OnBrowserMsg" << QVariantList { QStringLiteral("hello"), QStringLiteral("x") };
+        QTest::newRow("GameModeChanged") << "GameModeChanged" << QVariantList { QStringLiteral("hello") };
+    }
+    void reachesEachPageOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariantList, args);
         Fixture f;
         f.client.setPageKey(QStringLiteral("http://app/pop"));
         auto popup = f.engine.createBrowser(nullptr, QStringLiteral("http://app/pop"));
         PageEvents mainPage;
         PageEvents popupPage;
-        mainPage.listen(f.main().get(), QStringLiteral("OnBrowserMsg"));
-        popupPage.listen(popup.get(), QStringLiteral("OnBrowserMsg"));
-        f.events.PushBrowserMsg(QStringLiteral("hello"), QStringLiteral("ignored"));
+        mainPage.listen(f.main().get(), name);
+        popupPage.listen(popup.get(), name);
+        QVERIFY(f.events.send(name, args));
         QCOMPARE(mainPage.events.size(), 1);
         QCOMPARE(popupPage.events.size(), 1);
         QCOMPARE(mainPage.events[0].second, QJsonArray { QStringLiteral("hello") });

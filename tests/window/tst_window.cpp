@@ -262,6 +262,49 @@ private slots:
         QCOMPARE(order, (QStringList { QStringLiteral("write"), QStringLiteral("quit") }));
     }
 
+    // Ctrl+Q quits the way "CloseApp" does, from the main window or a pop-up view.
+    void ctrlQWritesFilesThenQuits()
+    {
+        Fixture f;
+        QStringList order;
+        QObject::connect(
+            f.window.get(), &Window::writeModifiedFiles, [&order] { order.append(QStringLiteral("write")); });
+        QObject::connect(f.window.get(), &Window::quitRequested, [&order] { order.append(QStringLiteral("quit")); });
+        f.window->show();
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(order, (QStringList { QStringLiteral("write"), QStringLiteral("quit") }));
+        QTest::keyClick(f.window.get(), Qt::Key_Q);
+        QCOMPARE(order.size(), 2);
+    }
+
+    // "CloseX" does what closing the window does: hides it while the tray can bring it back, else quits.
+    void closeXHidesOrQuits_data()
+    {
+        QTest::addColumn<int>("hides"); // -1: nobody said, 0: quits, 1: hides
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("nobody said: hides") << -1 << QStringList { "write" };
+        QTest::newRow("tray: hides") << 1 << QStringList { "write" };
+        QTest::newRow("no tray: quits") << 0 << QStringList { "write", "quit" };
+    }
+    void closeXHidesOrQuits()
+    {
+        QFETCH(int, hides);
+        QFETCH(QStringList, order);
+        Fixture f;
+        if (hides >= 0)
+            f.window->setCloseHides([hides] { return hides == 1; });
+        QStringList seen;
+        QObject::connect(f.window.get(), &Window::writeModifiedFiles, [&seen] { seen.append(QStringLiteral("write")); });
+        QObject::connect(f.window.get(), &Window::quitRequested, [&seen] { seen.append(QStringLiteral("quit")); });
+        f.window->show();
+        QCOMPARE(f.request(QStringLiteral("{\"FuncName\":\"CloseX\"}")), QStringLiteral("success:CloseX sucess"));
+        QCOMPARE(seen, order);
+        if (hides != 0)
+            QVERIFY(!f.window->isVisible());
+    }
+
     void windowShape()
     {
         Fixture f;

@@ -43,14 +43,28 @@ export function lightingItems(colours) {
     return entries.map(([name, colour]) => name + "#" + String(colour).replace(/^#/, "").toUpperCase());
 }
 
-export function notifyRGBDevice(version, colours) {
-    return { FuncName: "NotifyRGBDevice", Version: text(version), Data: JSON.stringify(lightingItems(colours)) };
+// source "music": a frame of music lighting, which the client drops once the music has stopped.
+export function notifyRGBDevice(version, colours, source) {
+    const request = { FuncName: "NotifyRGBDevice", Version: text(version), Data: JSON.stringify(lightingItems(colours)) };
+    if (source)
+        request.Source = text(source);
+    return request;
 }
 
 export const executeUpdateFirmware = (version, path) => ({ FuncName: "ExecuteUpdateFirmware", Version: text(version),
     FilePath: text(path) });
 export const refreshVirtualDrive = (xml) => ({ FuncName: "RefreshVirtualDrive", VirtualStr: text(xml) });
 export const getVirtualDeviceStatus = () => ({ FuncName: "GetVirtualDeviceStatus" });
+export const getGameMode = () => ({ FuncName: "GetGameMode" });
+// Game mode on or off, and/or its mode (-1 default, 0..2 the game modes); a member left out stays.
+export function setGameMode({ on, mode } = {}) {
+    const request = { FuncName: "SetGameMode" };
+    if (on !== undefined)
+        request.On = on ? "true" : "false";
+    if (mode !== undefined)
+        request.Mode = text(mode);
+    return request;
+}
 export const readFileToStr = (path, xpath = "") => ({ FuncName: "ReadFileToStr", FilePath: text(path), Xpath: text(xpath) });
 export const modifyFileFromStr = (path, content) => ({ FuncName: "ModifyFileFromStr", FilePath: text(path),
     ContentStr: text(content) });

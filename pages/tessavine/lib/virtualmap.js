@@ -106,6 +106,21 @@ export function buildMap(rows, assignments) {
 }
 
 // The mode of a "SwitchMode(\"n\")" message: -1 (default) to 2 (game mode 3), or null for other messages.
+// Game mode's state from the text of "GetGameMode" or "GameModeChanged": { on, mode, devices }, or null.
+export function gameModeState(textOrObject) {
+    let state = textOrObject;
+    try {
+        if (typeof state === "string")
+            state = JSON.parse(state);
+    } catch (e) {
+        return null;
+    }
+    if (!state || typeof state.On !== "boolean" || !Number.isInteger(state.Mode) || state.Mode < -1 || state.Mode > 2)
+        return null;
+    const devices = Array.isArray(state.Devices) ? state.Devices.map(String) : [];
+    return { on: state.On, mode: state.Mode, devices };
+}
+
 export function switchedMode(message) {
     const match = /^SwitchMode\("(-?\d+)"\)$/.exec(String(message || "").trim());
     if (!match)

@@ -2,14 +2,16 @@
 
 #include "commands/command_dispatcher.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QVariantList>
 
 class GameMode;
 class Notifier;
 
-// "RefreshVirtualDrive" and "GetVirtualDeviceStatus": the page's map for the game-mode filter
-// and the state of the virtual devices. Mode switches reach the page as "OnBrowserMsg".
+// The page commands of game mode: "RefreshVirtualDrive" (the filter's map), "GetVirtualDeviceStatus",
+// "GetGameMode" and "SetGameMode" (on or off, and the mode). Mode switches reach the page as
+// "OnBrowserMsg" with SwitchMode("n"); every change of the state as "GameModeChanged".
 class VirtualDriveCommands : public QObject {
     Q_OBJECT
 public:
@@ -19,13 +21,23 @@ public:
 
     void RefreshVirtualDrive(const QJsonObject& request, ReplyFn reply);
     void GetVirtualDeviceStatus(const QJsonObject& request, ReplyFn reply);
+    // Success: the state object as compact JSON.
+    void GetGameMode(const QJsonObject& request, ReplyFn reply);
+    // "On" (true/false) and/or "Mode" (-1..2); success: the state object after the change.
+    void SetGameMode(const QJsonObject& request, ReplyFn reply);
+
+    // {"On": bool, "Mode": -1..2, "Devices": [names of the devices taken]}.
+    static QJsonObject stateObject(const GameMode& gameMode);
 
 signals:
     void hostEvent(const QString& name, const QVariantList& args);
 
 private:
     void onModeSwitched(int mode);
+    // Sends "GameModeChanged" when the state differs from the one the pages heard last.
+    void onChanged();
 
     GameMode& m_gameMode;
     Notifier* m_notifier;
+    QJsonObject m_announced;
 };

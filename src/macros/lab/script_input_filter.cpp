@@ -4,6 +4,7 @@
 #include "window/files/file_open.h"
 
 #include <QJsonDocument>
+#include <QMap>
 
 #include <cmath>
 
@@ -120,13 +121,29 @@ bool ScriptInputFilter::parse(const QByteArray& text, QString* error)
     }
     // Replayed in time order; strokes at the same time keep the script's order.
     std::stable_sort(m_strokes.begin(), m_strokes.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
+    // The devices the script plays are the ones taken: "lab keyboard 1", "lab mouse 11", in number order.
+    QMap<int, QString> devices;
+    for (const Timed& timed : qAsConst(m_strokes)) {
+        const InputStroke& stroke = timed.stroke;
+        if ((stroke.isKeyboard() || stroke.isMouse()) && !stroke.hardwareId.contains(QLatin1String("tessavinevd")))
+            devices.insert(stroke.device,
+                QStringLiteral("lab %1 %2")
+                    .arg(stroke.isKeyboard() ? QStringLiteral("keyboard") : QStringLiteral("mouse"))
+                    .arg(stroke.device));
+    }
+    m_deviceNames = devices.values();
     m_loaded = true;
     return true;
 }
 
 bool ScriptInputFilter::open()
 {
-    return m_loaded && !m_closed;
+    if (!m_loaded)
+        return false;
+    // Opened again after close(): the replay goes on from the stroke it had reached.
+    m_closed = false;
+    setTakenDevices(m_deviceNames);
+    return true;
 }
 
 bool ScriptInputFilter::receive(InputStroke* stroke)
@@ -151,4 +168,5 @@ void ScriptInputFilter::close()
 {
     m_closed = true;
     m_log->wake();
+    setTakenDevices({});
 }

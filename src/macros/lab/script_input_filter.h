@@ -15,7 +15,9 @@ class InputLabLog;
 // Strokes of the input lab, replayed from a JSON-lines script once the replay starts, each at
 // its "at" time: {"at":MS,"device":1..10,"code":C,"state":S} for keys,
 // {"at":MS,"device":11..20,"buttons":B,"x":X,"y":Y,"rolling":R} for mice, optionally
-// "hwid":"...". Strokes written back become {"pass":{...}} lines of the log.
+// "hwid":"...". Strokes written back become {"pass":{...}} lines of the log. The devices it
+// takes are those the script plays ("lab keyboard 1"); closed and opened again, it goes on
+// from the stroke it had reached.
 class ScriptInputFilter : public InputFilter {
 public:
     explicit ScriptInputFilter(InputLabLog* log);
@@ -49,6 +51,7 @@ private:
     };
     InputLabLog* m_log;
     QVector<Timed> m_strokes;
+    QStringList m_deviceNames;
     int m_next = 0;
     bool m_loaded = false;
     std::optional<std::pair<dev_t, ino_t>> m_fileIdentity;

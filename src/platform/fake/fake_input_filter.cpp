@@ -8,9 +8,17 @@ bool FakeInputFilter::available()
 
 bool FakeInputFilter::open()
 {
-    QMutexLocker lock(&m_mutex);
-    m_open = m_available;
-    return m_open;
+    QStringList taken;
+    bool opened = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = m_available;
+        opened = m_open;
+        if (opened)
+            taken = m_deviceNames;
+    }
+    setTakenDevices(taken);
+    return opened;
 }
 
 bool FakeInputFilter::receive(InputStroke* stroke)
@@ -35,10 +43,26 @@ bool FakeInputFilter::send(const InputStroke& stroke)
 
 void FakeInputFilter::close()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = false;
+        ++m_closes;
+        m_changed.wakeAll();
+    }
+    setTakenDevices({});
+}
+
+void FakeInputFilter::setDeviceNames(const QStringList& names)
+{
     QMutexLocker lock(&m_mutex);
-    m_open = false;
-    ++m_closes;
-    m_changed.wakeAll();
+    m_deviceNames = names;
+}
+
+void FakeInputFilter::loseDevice(const QString& name)
+{
+    QStringList taken = takenDevices();
+    taken.removeAll(name);
+    setTakenDevices(taken);
 }
 
 void FakeInputFilter::setAvailable(bool available)

@@ -21,6 +21,10 @@ public:
 
     // Test controls.
     void setAvailable(bool available);
+    // The devices open() takes (a keyboard and a mouse unless set).
+    void setDeviceNames(const QStringList& names);
+    // A taken device is unplugged: it leaves the taken list, the others stay.
+    void loseDevice(const QString& name);
     void pushStroke(const InputStroke& stroke);
     // receive() returns false once the pushed strokes are used up.
     void endInput();
@@ -35,6 +39,7 @@ private:
     bool m_available = true;
     bool m_open = false;
     bool m_ended = false;
+    QStringList m_deviceNames { QStringLiteral("fake keyboard"), QStringLiteral("fake mouse") };
     int m_closes = 0;
     std::atomic<int> m_emergencyReleases { 0 };
     QQueue<InputStroke> m_pending;

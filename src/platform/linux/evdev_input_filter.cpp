@@ -115,7 +115,18 @@ bool EvdevInputFilter::take(const QString& path)
     }
     m_core->addSource(device.number, kind, name, fd, libevdev_uinput_get_fd(device.twin));
     m_devices.push_back(device);
+    noteTakenDevices();
     return true;
+}
+
+void EvdevInputFilter::noteTakenDevices()
+{
+    QStringList names;
+    if (!m_closed) {
+        for (const Device& device : m_devices)
+            names << QString::fromUtf8(libevdev_get_name(device.evdev));
+    }
+    setTakenDevices(names);
 }
 
 void EvdevInputFilter::letGo(int number)
@@ -128,6 +139,7 @@ void EvdevInputFilter::letGo(int number)
             libevdev_free(it->evdev);
             ::close(it->fd);
             m_devices.erase(it);
+            noteTakenDevices();
             return;
         }
     }
@@ -153,6 +165,7 @@ void EvdevInputFilter::close()
     m_closed = true;
     for (const Device& device : m_devices)
         libevdev_grab(device.evdev, LIBEVDEV_UNGRAB);
+    noteTakenDevices();
 }
 
 void EvdevInputFilter::releaseNow()

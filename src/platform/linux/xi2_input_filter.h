@@ -53,6 +53,8 @@ private:
     int grab(int id, const QString& name, bool keyboard);
     int freeNumber(bool keyboard) const;
     void letGo();
+    // Tells the base class which devices are taken now.
+    void noteTakenDevices();
     void translate(_XEvent* event);
     const Device* deviceOf(int id) const;
     void queueButton(const Device& device, int xButton, bool down);

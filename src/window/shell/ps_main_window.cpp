@@ -35,7 +35,10 @@ void PsMainWindow::firstShow(bool startHidden)
         connect(m_shadow, &shell::ShadowFrame::menuRequested, this, &PsMainWindow::showWindowMenu);
     }
     if (startHidden) {
-        setWindowState(Qt::WindowMinimized);
+        // Minimised as the widget sees it, and nothing more: setWindowState() would create the native window
+        // and send its minimise request to the window manager, which may apply it only when the tray shows
+        // the window, and leave it minimised after the show.
+        overrideWindowState(Qt::WindowMinimized);
         hide();
     } else {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -89,6 +92,9 @@ void PsMainWindow::minimiseWindow()
 
 void PsMainWindow::showAndRaise()
 {
+    // Never shown yet (started hidden): the minimised mark was the widget's alone, and is dropped the same way.
+    if (!testAttribute(Qt::WA_WState_Created))
+        overrideWindowState(windowState() & ~Qt::WindowMinimized);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

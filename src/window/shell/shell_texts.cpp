@@ -13,6 +13,9 @@ QString text(Text id, const QLocale& locale)
         { u"最小化", u"Minimize", u"Réduire" },
         { u"最大化", u"Maximize", u"Agrandir" },
         { u"关闭", u"Close", u"Fermer" },
+        { u"游戏模式", u"Game mode", u"Mode jeu" },
+        { u"客户端仍在运行，可从托盘图标的菜单退出。", u"tessavine keeps running here; quit it from this icon's menu.",
+            u"tessavine continue ici ; quittez-le depuis le menu de cette icône." },
     };
     return inLanguageOf(rows[int(id)], locale);
 }

@@ -1,6 +1,7 @@
 #include "window/shell/system_tray.h"
 
 #include "engine/log.h"
+#include "platform/close_action.h"
 #include "window/shell/ps_main_window.h"
 #include "window/shell/shell_texts.h"
 
@@ -21,6 +22,17 @@ SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
     setIcon(QIcon(QStringLiteral(":/image/tray")));
     setToolTip(window ? window->windowTitle() : QString());
     m_openAction = m_menu.addAction(shell::text(shell::Text::OpenMainWindow), this, &SystemTray::doshowWidget);
+    m_gameModeAction = m_menu.addAction(shell::text(shell::Text::GameMode));
+    m_gameModeAction->setCheckable(true);
+    m_gameModeAction->setEnabled(false);
+    // Only the person's click asks for a change; showGameMode() sets the mark without asking. A greyed switch
+    // asks nothing, however it was triggered, and keeps its mark.
+    connect(m_gameModeAction, &QAction::triggered, this, [this](bool on) {
+        if (m_gameModeAction->isEnabled())
+            emit gameModeRequested(on);
+        else
+            m_gameModeAction->setChecked(!on);
+    });
     m_quitAction = m_menu.addAction(shell::text(shell::Text::QuitClient), this, &SystemTray::docloseApp);
     m_menu.addSeparator();
     setContextMenu(&m_menu);
@@ -37,6 +49,17 @@ SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
 bool SystemTray::hostAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool SystemTray::closeHides() const
+{
+    return closeAction(hostAvailable() && isVisible()) == CloseAction::HideToTray;
+}
+
+void SystemTray::showGameMode(bool on, bool available)
+{
+    m_gameModeAction->setChecked(on);
+    m_gameModeAction->setEnabled(available);
 }
 
 void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
@@ -66,8 +89,12 @@ bool SystemTray::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
         event->ignore();
-        if (hostAvailable() && isVisible()) {
+        if (closeHides() && isVisible()) {
             m_window->hide();
+            if (!m_hiddenOnce) {
+                m_hiddenOnce = true;
+                showMessage(m_window->windowTitle(), shell::text(shell::Text::StillRunning));
+            }
         } else {
             // Hidden with no icon to bring it back, the client would be out of reach.
             logNoHostOnce();

@@ -595,7 +595,11 @@ class PagesTest(unittest.TestCase):
         self.page.wait("document.querySelector(\"[data-key='4:10'] .assigned\").textContent.indexOf('Left click') >= 0")
         self.page.click("#game-apply")
         self.page.wait("document.getElementById('messages').textContent.indexOf('2 input(s)') >= 0", what="the map's answer")
-        self.assertEqual(self.page.eval("document.getElementById('messages').textContent"), "Map sent: 2 input(s) remapped.")
+        # Said in words: what was applied, and that it works now (game mode is on, holding the lab's keyboard).
+        self.assertIn("Applied: 2 input(s) remapped. They work now.",
+                      self.page.eval("document.getElementById('messages').textContent"))
+        self.assertTrue(self.page.eval("document.getElementById('game-on').checked"))
+        self.assertIn("lab keyboard 1", self.page.eval("document.getElementById('game-devices').textContent"))
         self.assertNoRawReplies()
         self.assertEnglishOnly()
         # The client's mode messages show as the current mode (sent through the client, as the key filter does).
@@ -603,6 +607,10 @@ class PagesTest(unittest.TestCase):
                        " Url: location.href, Msg: 'SwitchMode(\"1\")'}), onSuccess: ok, onFailure: ok}); })")
         self.page.wait("document.getElementById('game-mode').dataset.mode === '1'", what="the mode switch")
         self.assertEqual(self.page.eval("document.getElementById('game-mode').textContent"), "Game mode 2")
+        # The mode buttons choose the mode as F1-F4 do; the client's event marks the active one.
+        self.page.click("#game-modes button[data-mode='2']")
+        self.page.wait("document.querySelector(\"#game-modes button[aria-pressed='true']\").dataset.mode === '2'",
+                       what="the chosen mode")
         self.shoot("gamemode")
         self.assertClean()
         # What the client does with the page's map: replayed by the input lab of a headless client.

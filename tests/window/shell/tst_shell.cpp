@@ -268,15 +268,49 @@ private slots:
         PsMainWindow window;
         SystemTray tray(&window, nullptr);
         const QList<QAction*> actions = tray.menu()->actions();
-        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0]->text(), text(Text::OpenMainWindow));
-        QCOMPARE(actions[1]->text(), text(Text::QuitClient));
-        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[1]->text(), text(Text::GameMode));
+        QCOMPARE(actions[2]->text(), text(Text::QuitClient));
+        QVERIFY(actions[3]->isSeparator());
+        QCOMPARE(actions[1], tray.gameModeAction());
+        QCOMPARE(actions[2], tray.quitAction());
         QVERIFY(!tray.icon().isNull());
         QSignalSpy shows(&tray, &SystemTray::showWidget);
         actions[0]->trigger();
         QCOMPARE(shows.count(), 1);
         QVERIFY(window.isVisible());
+    }
+
+    // The game-mode switch shows the state it is told and asks for the other one when used; it asks nothing
+    // while game mode cannot run.
+    void trayGameModeSwitch_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QVariantList>("asked");
+        QTest::newRow("on: asks for off") << true << true << QVariantList { false };
+        QTest::newRow("off: asks for on") << false << true << QVariantList { true };
+        QTest::newRow("cannot run") << false << false << QVariantList {};
+    }
+    void trayGameModeSwitch()
+    {
+        QFETCH(bool, on);
+        QFETCH(bool, available);
+        QFETCH(QVariantList, asked);
+        PsMainWindow window;
+        SystemTray tray(&window, nullptr);
+        QSignalSpy requests(&tray, &SystemTray::gameModeRequested);
+        tray.showGameMode(on, available);
+        QVERIFY(tray.gameModeAction()->isCheckable());
+        QCOMPARE(tray.gameModeAction()->isChecked(), on);
+        QCOMPARE(tray.gameModeAction()->isEnabled(), available);
+        QCOMPARE(requests.count(), 0);
+        tray.gameModeAction()->trigger();
+        QVariantList seen;
+        for (const QList<QVariant>& request : qAsConst(requests))
+            seen << request.at(0);
+        QCOMPARE(seen, asked);
     }
 
     // With no tray host the window could not come back once hidden: closing it quits.
