@@ -116,6 +116,10 @@ int Notify(const u16char*, uint8_t*, int)
 
 int dcReadAddress(const u16char* path, uint8_t* buf256, uint32_t address, uint32_t size)
 {
+#ifdef TESSAVINE_LAB_NO_READS
+    // Built as a library that implements no reads, as a device library may.
+    return 0;
+#endif
     if (!buf256)
         return 0;
     const QString p = text(path);
@@ -135,6 +139,9 @@ int dcWriteAddress(const u16char* path, const uint8_t* buf2048, uint32_t address
 
 int dcReadProperty(const u16char* path, uint8_t* buf, uint8_t property, int size)
 {
+#ifdef TESSAVINE_LAB_NO_READS
+    return 0;
+#endif
     if (!buf || size <= 0)
         return 0;
     const QString p = text(path);

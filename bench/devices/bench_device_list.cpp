@@ -4,6 +4,7 @@
 #include "common/ratio_reporter.h"
 #include "device_table_layout.h"
 #include "devices/device_commands.h"
+#include "plain_device_access.h"
 #include "devices/devices_handler.h"
 
 #include <QCoreApplication>
@@ -24,13 +25,14 @@ QString g_library = QStringLiteral(TESSAVINE_APP_DIR "/libUsbInterface.so");
 
 void ListAndReply(benchmark::State& state)
 {
-    DeviceCommands commands(g_library, nullptr);
+    PlainDeviceAccess access(g_library);
+    DeviceCommands commands(access, nullptr);
     QString reply;
     for (auto _ : state) {
         commands.GetDevicesList({}, [&reply](bool, const QString& text) { reply = text; });
         benchmark::DoNotOptimize(reply);
     }
-    state.counters["devices"] = double(commands.deviceMap().devices().size());
+    state.counters["devices"] = double(access.devices().devices().size());
 }
 
 // The listing alone, without the JSON reply, to tell where the time goes.

@@ -14,7 +14,7 @@
 #include "macros/lab/lab_virtual_input.h"
 #include "macros/lab/script_input_filter.h"
 #include "macros/virtual_map.h"
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/linux/steady_macro_clock.h"
 #include "platform/linux/xtest_virtual_input.h"
 

@@ -8,7 +8,8 @@
 #include "device_table_layout.h"
 #include "devices/devices_handler.h"
 #include "keeper/device_diff.h"
-#include "keeper/device_store.h"
+#include "session/device_sessions.h"
+#include "session/device_store.h"
 #include "keeper/keeper.h"
 #include "keeper/profile_switcher.h"
 #include "platform/fake/fake_active_window.h"
@@ -30,8 +31,8 @@ namespace {
 
 const QString g_library = QStringLiteral(TESSAVINE_APP_DIR "/libUsbInterface.so");
 const QString g_key = QStringLiteral("TSV-MOUSE-B100");
-std::unique_ptr<DeviceStore> g_store;
-WriteCounters g_counters;
+std::unique_ptr<DeviceSessions> g_sessions;
+DeviceStore* g_store = nullptr;
 
 // A typical wanted state: the 21 button properties of three modes, five DPI stages, the lighting.
 WantedState typicalState(int variant)
@@ -53,7 +54,7 @@ WantedState typicalState(int variant)
 
 void Compare(benchmark::State& state)
 {
-    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper::Services services { g_sessions.get(), nullptr, {} };
     Keeper keeper(services);
     keeper.refreshPresent();
     const WantedState wanted = typicalState(0);
@@ -65,7 +66,7 @@ void Compare(benchmark::State& state)
 
 void BareReads(benchmark::State& state)
 {
-    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper::Services services { g_sessions.get(), nullptr, {} };
     Keeper keeper(services);
     keeper.refreshPresent();
     const QString path = keeper.present().find(g_key).value(QLatin1String("DevicePath")).toString();
@@ -94,12 +95,13 @@ int main(int argc, char** argv)
     lab.write(QJsonDocument(QJsonObject { { QStringLiteral("devices"), QJsonArray { mouse } } }).toJson());
     lab.commit();
     qputenv("TESSAVINE_LAB", QFile::encodeName(lab.fileName()));
-    g_store = std::make_unique<DeviceStore>(dir.filePath(QStringLiteral("devices")));
+    g_sessions = std::make_unique<DeviceSessions>(g_library, dir.filePath(QStringLiteral("devices")));
+    g_store = &g_sessions->store();
 
     // The device holds variant 0, so the comparison finds nothing to write.
     g_store->save(typicalState(0));
     {
-        Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+        Keeper::Services services { g_sessions.get(), nullptr, {} };
         Keeper keeper(services);
         keeper.refreshPresent();
         keeper.reapply(g_key);
@@ -114,7 +116,7 @@ int main(int argc, char** argv)
             "ratio Compare / BareReads: %.2f (goal <= 2)\n", reporter.times["Compare"] / reporter.times["BareReads"]);
 
     // Two profiles saved from the two variants; then switches between them, each timed whole.
-    Keeper::Services services { g_library, g_store.get(), &g_counters, nullptr, {} };
+    Keeper::Services services { g_sessions.get(), nullptr, {} };
     Keeper keeper(services);
     keeper.refreshPresent();
     const DeviceIdentity identity { g_key, QStringLiteral("SN-mouse") };
@@ -190,5 +192,6 @@ int main(int argc, char** argv)
     std::printf("switch by the rules: GUI thread median %.3f ms (max %.3f ms), landed after median %.2f ms; ratio "
                 "GUI thread / whole switch: %.4f\n",
         median(onGui), *std::max_element(onGui.begin(), onGui.end()), median(landed), median(onGui) / median(landed));
+    g_sessions.reset(); // before the folder goes
     return 0;
 }

@@ -10,22 +10,17 @@
 
 CommandFamilies::CommandFamilies(Window& window, const Options& options)
 {
-    m_devices = std::make_unique<DeviceCommands>(options.deviceLibrary, options.sleeper);
-    // The encoder has its own operations object; the resets go through it too.
-    m_encoderOperations = std::make_unique<DeviceFunctions>(options.deviceLibrary, &m_devices->deviceMap());
+    // The one owner of device access: every family below lists, reads and writes devices through it.
+    m_sessions = std::make_unique<DeviceSessions>(options.deviceLibrary, options.appFolder + QStringLiteral("devices"));
     if (engine::Log* log = options.log) {
         // The encoder thread writes too: lines reach the log on the GUI thread.
-        m_writeCounters.log = [log, &window](const QString& line) {
+        m_sessions->counters().log = [log, &window](const QString& line) {
             QMetaObject::invokeMethod(&window, [log, line] { TESSAVINE_LOG_INFO(*log, line); });
         };
     }
-    m_store = std::make_unique<DeviceStore>(options.appFolder + QStringLiteral("devices"));
-    m_reader = std::make_unique<LibraryDeviceReader>(options.deviceLibrary, &m_devices->deviceMap());
-    m_verified = std::make_unique<VerifiedOperations>(
-        *m_encoderOperations, *m_reader, m_devices->deviceMap(), m_store.get(), m_writeCounters);
-    m_devices->setResetOperations(m_verified.get());
+    m_devices = std::make_unique<DeviceCommands>(*m_sessions, options.sleeper);
 
-    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, *m_verified);
+    m_encoder = std::make_unique<device_data_handler>(&m_encoderThread, m_sessions->writer());
     m_encoder->loadFunctionMap(QStringLiteral(":/drive/D2.0"));
     m_profiles = std::make_unique<ProfileCommands>(*m_encoder, *options.notifier);
 
@@ -47,14 +42,12 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
 
     // Wanted settings go back on devices at start, on arrival, after resume and after a firmware update.
     Keeper::Services keeperServices;
-    keeperServices.libraryPath = options.deviceLibrary;
-    keeperServices.store = m_store.get();
-    keeperServices.counters = &m_writeCounters;
+    keeperServices.sessions = m_sessions.get();
     keeperServices.notifier = options.notifier;
     keeperServices.firmwareRunning = [devices] { return devices->updatingFirmware(); };
     // Profile switches write from a thread of their own under the store's write lock: an update starts once the
     // one running has stopped.
-    devices->setWaitForDeviceWrites([store = m_store.get()] { QMutexLocker lock(&store->writeLock()); });
+    devices->setWaitForDeviceWrites([store = &m_sessions->store()] { QMutexLocker lock(&store->writeLock()); });
     m_keeper = std::make_unique<Keeper>(keeperServices);
     QObject::connect(m_keeper.get(), &Keeper::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(devices, &DeviceCommands::firmwareUpdateEnded, m_keeper.get(), &Keeper::onFirmwareUpdateEnded);
@@ -62,8 +55,8 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
         m_keeper->addNotifier(notifier);
     if (options.sleepMonitor)
         m_keeper->addSleepMonitor(options.sleepMonitor);
-    m_keeperCommands = std::make_unique<KeeperCommands>(
-        *m_store, m_devices->deviceMap(), *m_keeper, options.appFolder + QStringLiteral("backups"));
+    m_keeperCommands
+        = std::make_unique<KeeperCommands>(*m_sessions, *m_keeper, options.appFolder + QStringLiteral("backups"));
     m_keeperCommands->registerWith(dispatcher);
     if (options.activeWindow)
         m_keeperCommands->setActiveWindow(options.activeWindow);
@@ -159,5 +152,5 @@ CommandFamilies::~CommandFamilies()
     m_gameMode.reset();
     m_encoderThread.quit();
     m_encoderThread.wait();
-    m_verified->flushLighting();
+    m_sessions->writer().flushLighting();
 }

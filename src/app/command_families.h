@@ -5,12 +5,9 @@
 #include "audio/music_player.h"
 #include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
-#include "devices/device_functions.h"
-#include "keeper/device_reader.h"
-#include "keeper/device_store.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
-#include "keeper/verified_operations.h"
+#include "session/device_sessions.h"
 #include "macros/commands/virtual_drive_commands.h"
 #include "macros/game_mode.h"
 #include "doctor/diagnostics_commands.h"
@@ -99,21 +96,16 @@ public:
     // Settings still to be recorded or re-applied.
     bool keeperBusy() const
     {
-        return m_verified->hasPendingLighting() || m_keeper->isBusy() || m_keeperCommands->isSwitching();
+        return m_sessions->writer().hasPendingLighting() || m_keeper->isBusy() || m_keeperCommands->isSwitching();
     }
     GameMode& gameMode() { return *m_gameMode; }
     // A track is playing: the music page turns its spectrum into lighting.
     bool musicPlaying() const { return m_player->isPlaying(); }
 
 private:
+    std::unique_ptr<DeviceSessions> m_sessions;
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
-    std::unique_ptr<DeviceFunctions> m_encoderOperations;
-    // Settings that survive: the encoder writes through the verifying, recording operations.
-    WriteCounters m_writeCounters;
-    std::unique_ptr<DeviceStore> m_store;
-    std::unique_ptr<LibraryDeviceReader> m_reader;
-    std::unique_ptr<VerifiedOperations> m_verified;
     std::unique_ptr<device_data_handler> m_encoder;
     std::unique_ptr<ProfileCommands> m_profiles;
     CodeTable m_codeTable;

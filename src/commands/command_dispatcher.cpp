@@ -106,6 +106,7 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("GetDiagnostics"),
         QStringLiteral("StartWithDesktop"),
         QStringLiteral("GetDeviceStore"),
+        QStringLiteral("GetDeviceSettings"),
         QStringLiteral("BackupDevice"),
         QStringLiteral("RestoreDevice"),
         QStringLiteral("ListProfiles"),

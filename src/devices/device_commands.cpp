@@ -7,12 +7,10 @@
 #include <QDebug>
 #include <QThread>
 
-DeviceCommands::DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent)
+DeviceCommands::DeviceCommands(DeviceAccess& access, std::shared_ptr<Sleeper> sleeper, QObject* parent)
     : QObject(parent)
-    , m_libraryPath(libraryPath)
+    , m_access(access)
     , m_sleeper(std::move(sleeper))
-    , m_functions(libraryPath, &m_devices)
-    , m_resetOperations(&m_functions)
 {
 }
 
@@ -21,11 +19,6 @@ DeviceCommands::~DeviceCommands()
     // The updater reads our map and flag until it returns.
     if (m_firmwareThread)
         m_firmwareThread->wait();
-}
-
-void DeviceCommands::setResetOperations(DeviceOperations* operations)
-{
-    m_resetOperations = operations ? operations : &m_functions;
 }
 
 void DeviceCommands::addNotifier(DeviceNotifier* notifier)
@@ -51,15 +44,12 @@ void DeviceCommands::onDevicesChanged(int kind)
 
 void DeviceCommands::GetDevicesList(const QJsonObject&, ReplyFn reply)
 {
-    DeviceMapData devices = m_functions.ListDevices();
-    const QString text = deviceListReply(devices);
-    m_devices.replace(std::move(devices));
-    reply(true, text);
+    reply(true, deviceListReply(m_access.refresh()));
 }
 
 void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
 {
-    if (m_resetOperations->ResetDevice(commandArgument(request, QStringLiteral("Version"))))
+    if (m_access.writer().ResetDevice(commandArgument(request, QStringLiteral("Version"))))
         reply(true, QStringLiteral("RestDevice success"));
     else
         reply(false, QStringLiteral("RestDevice failed"));
@@ -67,7 +57,7 @@ void DeviceCommands::RestDevice(const QJsonObject& request, ReplyFn reply)
 
 void DeviceCommands::RestButtonData(const QJsonObject& request, ReplyFn reply)
 {
-    if (m_resetOperations->ResetButtonData(commandArgument(request, QStringLiteral("Version"))))
+    if (m_access.writer().ResetButtonData(commandArgument(request, QStringLiteral("Version"))))
         reply(true, QStringLiteral("RestButtonData success"));
     else
         reply(false, QStringLiteral("RestButtonData failed"));
@@ -82,7 +72,7 @@ void DeviceCommands::ExecuteUpdateFirmware(const QJsonObject& request, ReplyFn)
     }
     emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { QStringLiteral("5") });
     auto* thread = new QThread;
-    FirmwareContext context { m_libraryPath, &m_devices, m_sleeper, &m_updatingFirmware };
+    FirmwareContext context { &m_access.library(), &m_access.devices(), m_sleeper, &m_updatingFirmware };
     auto* updater = new update_firmware(thread, commandArgument(request, QStringLiteral("Version")), commandArgument(request, QStringLiteral("FilePath")), context);
     connect(updater, &update_firmware::updateState, this,
         [this](const QString& text) { emit hostEvent(QStringLiteral("RefreshUpdateState"), QVariantList { text }); });

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "commands/command_dispatcher.h"
-#include "devices/device_functions.h"
-#include "devices/device_map.h"
+#include "devices/device_access.h"
 #include "platform/sleeper.h"
 
 #include <QJsonObject>
@@ -18,21 +17,17 @@ class DeviceNotifier;
 class QThread;
 
 // The page commands on devices: "GetDevicesList", "RestDevice",
-// "RestButtonData", "ExecuteUpdateFirmware". Owns the device map and the
-// DeviceFunctions that lists devices; host events for the page come out as
-// hostEvent ("DevicesChanged" with the change kind, "RefreshUpdateState" with
-// the update's progress text).
+// "RestButtonData", "ExecuteUpdateFirmware". Devices are listed, reset and
+// updated through the device access it is given; host events for the page come
+// out as hostEvent ("DevicesChanged" with the change kind, "RefreshUpdateState"
+// with the update's progress text).
 class DeviceCommands : public QObject {
     Q_OBJECT
 public:
-    DeviceCommands(const QString& libraryPath, std::shared_ptr<Sleeper> sleeper, QObject* parent = nullptr);
+    // access is not owned and outlives this object.
+    DeviceCommands(DeviceAccess& access, std::shared_ptr<Sleeper> sleeper, QObject* parent = nullptr);
     ~DeviceCommands() override;
 
-    const DeviceMap& deviceMap() const { return m_devices; }
-    DeviceFunctions& deviceFunctions() { return m_functions; }
-    // The operations the resets go through: the encoder's own DeviceFunctions
-    // once it exists; until then (and when given null) our own.
-    void setResetOperations(DeviceOperations* operations);
     // Device-change notifications become "DevicesChanged" events, except while
     // a firmware update runs. The notifier is not owned.
     void addNotifier(DeviceNotifier* notifier);
@@ -57,11 +52,8 @@ signals:
 private:
     void onDevicesChanged(int kind);
 
-    QString m_libraryPath;
+    DeviceAccess& m_access;
     std::shared_ptr<Sleeper> m_sleeper;
-    DeviceMap m_devices;
-    DeviceFunctions m_functions;
-    DeviceOperations* m_resetOperations;
     std::atomic<bool> m_updatingFirmware { false };
     QPointer<QThread> m_firmwareThread;
     std::function<void()> m_waitForDeviceWrites;

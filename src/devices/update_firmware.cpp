@@ -10,8 +10,7 @@
 
 update_firmware::update_firmware(
     QThread* thread, const QString& key, const QString& filePath, const FirmwareContext& context)
-    : devices_handler(context.libraryPath)
-    , m_key(key)
+    : m_key(key)
     , m_filePath(filePath)
     , m_context(context)
 {
@@ -43,7 +42,9 @@ void update_firmware::UpdateFirmware()
 bool update_firmware::run()
 {
     qDebug() << "update firmware of" << m_key;
-    devices_handler library(m_context.libraryPath);
+    if (!m_context.library)
+        return false;
+    devices_handler& library = *m_context.library;
     library.dcDevices();
 
     // The device first, then the file: nothing is read for a device that is not there.

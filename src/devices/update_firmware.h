@@ -14,7 +14,7 @@ class QThread;
 
 // What an update needs from the one who starts it. The pointers outlive the update.
 struct FirmwareContext {
-    QString libraryPath;
+    devices_handler* library = nullptr; // the process's one handle on the device library
     const DeviceMap* devices = nullptr;
     std::shared_ptr<Sleeper> sleeper;
     // Set while an update runs; cleared when UpdateFirmware ends or the updater is destroyed.
@@ -24,7 +24,7 @@ struct FirmwareContext {
 // One firmware update on a thread of its own: boot loader, erase, write the
 // image in blocks, check, finish, restore. Progress comes out as updateState
 // texts: "5" to "95" while blocks are written, "100" when done, "-1" on failure.
-class update_firmware : public QObject, public devices_handler {
+class update_firmware : public QObject {
     Q_OBJECT
 public:
     // Moves itself to thread and runs UpdateFirmware when the thread starts.

@@ -1,6 +1,6 @@
 #include "keeper/device_backup.h"
 
-#include "keeper/device_reader.h"
+#include "session/device_reader.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

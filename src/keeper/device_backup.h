@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keeper/device_diff.h"
-#include "keeper/wanted_state.h"
+#include "session/wanted_state.h"
 
 #include <QByteArray>
 #include <QDateTime>

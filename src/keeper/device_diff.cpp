@@ -1,7 +1,7 @@
 #include "keeper/device_diff.h"
 
 #include "devices/device_operations.h"
-#include "keeper/device_reader.h"
+#include "session/device_reader.h"
 
 QString Stretch::regionName(Region region)
 {

@@ -1,7 +1,7 @@
 #include "keeper/keeper.h"
 
 #include "keeper/device_diff.h"
-#include "keeper/device_store.h"
+#include "session/device_store.h"
 #include "platform/device_notifier.h"
 #include "platform/notifier.h"
 #include "platform/sleep_monitor.h"
@@ -13,9 +13,6 @@
 Keeper::Keeper(const Services& services, QObject* parent)
     : QObject(parent)
     , m_services(services)
-    , m_functions(services.libraryPath, &m_present)
-    , m_reader(services.libraryPath, &m_present)
-    , m_writer(m_functions, m_reader, m_present, nullptr, *services.counters)
 {
     m_scanTimer.setSingleShot(true);
     connect(&m_scanTimer, &QTimer::timeout, this, &Keeper::scan);
@@ -59,7 +56,7 @@ void Keeper::scheduleScan(Scope scope)
 
 void Keeper::refreshPresent()
 {
-    m_present.replace(m_functions.ListDevices());
+    m_services.sessions->refresh();
 }
 
 void Keeper::scan()
@@ -72,8 +69,7 @@ void Keeper::scan()
     m_scanning = true;
     const Scope scope = m_scope;
     m_scope = Scope::Arrivals;
-    refreshPresent();
-    const DeviceMapData devices = m_present.devices();
+    const DeviceMapData devices = m_services.sessions->refresh();
     QStringList reapplied;
     QSet<QString> seen;
     for (const DeviceInfo& device : devices) {
@@ -117,8 +113,7 @@ int failWith(QString* problem, const QString& why)
 
 DeviceIdentity Keeper::storeIdentity(const QString& key) const
 {
-    const DeviceIdentity reported = DeviceIdentity::fromDevice(m_present.find(key));
-    return reported.isValid() ? m_services.store->resolve(reported) : reported;
+    return m_services.sessions->storeIdentity(key);
 }
 
 int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches, QString* problem)
@@ -127,7 +122,7 @@ int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches
     for (const Stretch& stretch : stretches) {
         if (isFirmwareRunning())
             return failWith(problem, QStringLiteral("a firmware update started"));
-        if (!writeStretch(m_writer, key, stretch))
+        if (!writeStretch(writer(), key, stretch))
             return failWith(problem,
                 Stretch::regionName(stretch.region)
                     + QStringLiteral(" 0x%1 could not be written").arg(stretch.offset, 0, 16));
@@ -138,7 +133,7 @@ int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches
 
 int Keeper::reapply(const QString& key, QString* problem)
 {
-    DeviceStore& store = *m_services.store;
+    DeviceStore& store = m_services.sessions->store();
     QMutexLocker lock(&store.writeLock());
     const DeviceIdentity identity = storeIdentity(key);
     if (!identity.isValid())
@@ -149,15 +144,16 @@ int Keeper::reapply(const QString& key, QString* problem)
         return failWith(problem, error);
     if (wanted->isEmpty())
         return 0;
-    const DeviceDiff diff = compareWithDevice(*wanted, m_reader, key);
+    const DeviceDiff diff = compareWithDevice(*wanted, reader(), key);
     if (!diff.complete())
         return failWith(problem, diff.problem);
     const int written = writeStretches(key, diff.stretches, problem);
     if (written < 0)
         return -1;
-    // Lighting cannot be read back and devices forget it: it is sent again every time.
+    // Lighting cannot be read back and devices forget it: it is sent again every time (as it is
+    // wanted already, past the writer that would record it once more).
     if (!wanted->lighting.isEmpty())
-        m_functions.NotifyRgb(key, wanted->lighting);
+        m_services.sessions->library().NotifyRgb(key, wanted->lighting);
     if (wanted->lastSeen.isValid() && wanted->lastSeen < QDateTime::currentDateTimeUtc().addDays(-1)) {
         store.update(identity, [](WantedState& state) { state.lastSeen = QDateTime::currentDateTimeUtc(); });
     }
@@ -168,17 +164,16 @@ int Keeper::restoreLighting()
 {
     if (isFirmwareRunning())
         return 0;
-    refreshPresent();
-    DeviceStore& store = *m_services.store;
+    DeviceStore& store = m_services.sessions->store();
     QMutexLocker lock(&store.writeLock());
     int sent = 0;
-    for (const QString& key : m_present.devices().keys()) {
+    for (const QString& key : m_services.sessions->refresh().keys()) {
         const DeviceIdentity identity = storeIdentity(key);
         if (!identity.isValid())
             continue;
         QString error;
         const auto wanted = store.load(identity, &error);
-        if (wanted && !wanted->lighting.isEmpty() && m_functions.NotifyRgb(key, wanted->lighting))
+        if (wanted && !wanted->lighting.isEmpty() && m_services.sessions->library().NotifyRgb(key, wanted->lighting))
             ++sent;
     }
     return sent;
@@ -186,7 +181,7 @@ int Keeper::restoreLighting()
 
 int Keeper::finishPendingRestore(const QString& key, QString* problem)
 {
-    DeviceStore& store = *m_services.store;
+    DeviceStore& store = m_services.sessions->store();
     const DeviceIdentity identity = storeIdentity(key);
     const QByteArray pending = identity.isValid() ? store.pendingRestore(identity) : QByteArray();
     if (pending.isEmpty())
@@ -203,7 +198,7 @@ int Keeper::finishPendingRestore(const QString& key, QString* problem)
 
 int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* problem)
 {
-    DeviceStore& store = *m_services.store;
+    DeviceStore& store = m_services.sessions->store();
     QMutexLocker lock(&store.writeLock());
     const DeviceIdentity identity = storeIdentity(key);
     if (!identity.isValid())
@@ -212,7 +207,7 @@ int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* pro
         return failWith(
             problem, QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
     QString error;
-    const auto current = readDeviceBackup(m_reader, key, identity, &error);
+    const auto current = readDeviceBackup(reader(), key, identity, &error);
     if (!current)
         return failWith(problem, error);
     if (current->memory.size() != backup.memory.size())
@@ -226,7 +221,7 @@ int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* pro
     if (written < 0) {
         // A device that is there and refuses a write: no retrying later. One that went away, or a firmware
         // update that started, leaves the restore pending.
-        if (!isFirmwareRunning() && m_reader.readSerial(key))
+        if (!isFirmwareRunning() && reader().readSerial(key))
             store.clearPendingRestore(identity);
         return -1;
     }

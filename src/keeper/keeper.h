@@ -1,10 +1,8 @@
 #pragma once
 
-#include "devices/device_functions.h"
 #include "devices/device_map.h"
 #include "keeper/device_backup.h"
-#include "keeper/device_reader.h"
-#include "keeper/verified_operations.h"
+#include "session/device_sessions.h"
 
 #include <QObject>
 #include <QSet>
@@ -13,22 +11,19 @@
 #include <functional>
 
 class DeviceNotifier;
-class DeviceStore;
 class Notifier;
 class SleepMonitor;
 
 // Puts the wanted state back on devices that lost it: at start, when a device arrives,
 // after the system resumed, and after a firmware update. Compares first and writes only
-// the stretches that differ, each verified; never while a firmware update runs; never
-// changes the store. A device that goes away in the middle is finished at its next arrival.
-// Lives on the GUI thread.
+// the stretches that differ, each through the sessions' checked writer; never while a
+// firmware update runs. A device that goes away in the middle is finished at its next
+// arrival. Lives on the GUI thread.
 class Keeper : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        QString libraryPath;
-        DeviceStore* store = nullptr;
-        WriteCounters* counters = nullptr;
+        DeviceSessions* sessions = nullptr; // how devices are listed, read and written
         Notifier* notifier = nullptr; // may be null
         std::function<bool()> firmwareRunning; // may be empty
     };
@@ -42,11 +37,11 @@ public:
     bool isBusy() const { return m_scanTimer.isActive() || m_scanning; }
     // A firmware update runs: nothing may be written to devices. Any thread.
     bool isFirmwareRunning() const { return m_services.firmwareRunning && m_services.firmwareRunning(); }
-    // The operations re-apply and restore write through (verified, not recorded).
-    DeviceOperations& writer() { return m_writer; }
-    DeviceReader& reader() { return m_reader; }
+    // The operations re-apply and restore write through: the sessions' checked writer.
+    DeviceOperations& writer() { return m_services.sessions->writer(); }
+    DeviceReader& reader() { return m_services.sessions->reader(); }
     // The devices of the latest listing, by device key.
-    const DeviceMap& present() const { return m_present; }
+    const DeviceMap& present() const { return m_services.sessions->devices(); }
     // Lists the devices now (the key is a device key of that listing).
     void refreshPresent();
     // The identity the store knows a present device by; invalid for a key not present.
@@ -85,10 +80,6 @@ private:
     int writeStretches(const QString& key, const QVector<Stretch>& stretches, QString* problem);
 
     Services m_services;
-    DeviceMap m_present;
-    DeviceFunctions m_functions;
-    LibraryDeviceReader m_reader;
-    VerifiedOperations m_writer;
     QTimer m_scanTimer;
     Scope m_scope = Scope::Arrivals;
     bool m_scanning = false;

@@ -1,8 +1,12 @@
 #include "keeper/keeper_commands.h"
 
 #include "devices/device_map.h"
-#include "keeper/device_store.h"
+#include "session/device_sessions.h"
+#include "session/device_store.h"
+#include "keeper/device_settings.h"
 #include "keeper/keeper.h"
+#include "profiles/drive_resources.h"
+#include "profiles/function_map.h"
 #include "keeper/region_words.h"
 #include "window/files/file_open.h"
 
@@ -12,21 +16,23 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
-KeeperCommands::KeeperCommands(DeviceStore& store, const DeviceMap& pageDevices, Keeper& keeper,
-    const QString& backupFolder, QObject* parent)
+KeeperCommands::KeeperCommands(DeviceSessions& sessions, Keeper& keeper, const QString& backupFolder, QObject* parent)
     : QObject(parent)
-    , m_store(store)
-    , m_pageDevices(pageDevices)
+    , m_sessions(sessions)
+    , m_store(sessions.store())
     , m_keeper(keeper)
     , m_backupFolder(backupFolder)
-    , m_switcher(store, keeper, store.folder() + QStringLiteral("/profiles"))
+    , m_switcher(m_store, keeper, m_store.folder() + QStringLiteral("/profiles"))
 {
     connect(&m_switcher, &ProfileSwitcher::hostEvent, this, &KeeperCommands::hostEvent);
 }
 
+KeeperCommands::~KeeperCommands() = default;
+
 void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
 {
     dispatcher.route(QStringLiteral("GetDeviceStore"), this, &KeeperCommands::GetDeviceStore);
+    dispatcher.route(QStringLiteral("GetDeviceSettings"), this, &KeeperCommands::GetDeviceSettings);
     dispatcher.route(QStringLiteral("BackupDevice"), this, &KeeperCommands::BackupDevice);
     dispatcher.route(QStringLiteral("RestoreDevice"), this, &KeeperCommands::RestoreDevice);
     dispatcher.route(QStringLiteral("PruneDeviceStore"), this, &KeeperCommands::PruneDeviceStore);
@@ -41,10 +47,10 @@ void KeeperCommands::registerWith(CommandDispatcher& dispatcher)
 
 QJsonObject KeeperCommands::deviceFor(const QString& key) const
 {
-    QJsonObject device = m_pageDevices.find(key);
+    QJsonObject device = m_sessions.devices().find(key);
     if (device.isEmpty()) {
-        m_keeper.refreshPresent();
-        device = m_keeper.present().find(key);
+        m_sessions.refresh();
+        device = m_sessions.devices().find(key);
     }
     return device;
 }
@@ -64,6 +70,31 @@ void KeeperCommands::GetDeviceStore(const QJsonObject& request, ReplyFn reply)
         return;
     }
     reply(true, QString::fromUtf8(QJsonDocument(state->toJson()).toJson(QJsonDocument::Compact)));
+}
+
+void KeeperCommands::GetDeviceSettings(const QJsonObject& request, ReplyFn reply)
+{
+    const QString key = commandArgument(request, QStringLiteral("Version"));
+    deviceFor(key);
+    const auto session = m_sessions.session(key);
+    if (!session) {
+        reply(false, QStringLiteral("GetDeviceSettings failed: no device ") + key);
+        return;
+    }
+    QString error;
+    // A refused store file leaves what the device and the model's table say.
+    const auto wanted = m_store.load(session->identity, &error);
+    if (!wanted)
+        qWarning().noquote() << "GetDeviceSettings:" << error;
+    const auto profiles = m_switcher.book().load(session->identity, &error);
+    if (!m_functionMap) {
+        drive::initResources();
+        m_functionMap = std::make_unique<FunctionMap>();
+        m_functionMap->parse(drive::readResource(QStringLiteral("D2.0")));
+    }
+    const QJsonObject settings = readDeviceSettings(
+        *session, m_sessions.reader(), wanted, profiles ? profiles->active : QString(), *m_functionMap);
+    reply(true, QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
 }
 
 std::optional<QString> KeeperCommands::backupName(const QString& filePath, QString* error) const

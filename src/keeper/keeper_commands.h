@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class ActiveWindow;
-class DeviceMap;
+class FunctionMap;
+class DeviceSessions;
 class DeviceStore;
 class Keeper;
 
@@ -20,14 +22,17 @@ class Keeper;
 class KeeperCommands : public QObject {
     Q_OBJECT
 public:
-    // pageDevices: the device map of the page's latest listing; backupFolder: where backup files live.
-    KeeperCommands(DeviceStore& store, const DeviceMap& pageDevices, Keeper& keeper, const QString& backupFolder,
-        QObject* parent = nullptr);
+    // backupFolder: where backup files live.
+    KeeperCommands(DeviceSessions& sessions, Keeper& keeper, const QString& backupFolder, QObject* parent = nullptr);
+    ~KeeperCommands() override;
 
     void registerWith(CommandDispatcher& dispatcher);
 
     // success: the wanted state as compact JSON; failure for an unknown device or a refused store file.
     void GetDeviceStore(const QJsonObject& request, ReplyFn reply);
+    // success: what the device holds now, in the pages' request terms (see device_settings.h);
+    // failure "GetDeviceSettings failed: no device V".
+    void GetDeviceSettings(const QJsonObject& request, ReplyFn reply);
     // Writes the device's whole memory and properties to "FilePath" in the backup folder.
     void BackupDevice(const QJsonObject& request, ReplyFn reply);
     // "DryRun" true: success with the differences as a JSON array; else writes them, verified. A backup
@@ -62,7 +67,7 @@ signals:
     void hostEvent(const QString& name, const QVariantList& args);
 
 private:
-    // The device object for a page's key: the page's listing, else the keeper's own.
+    // The device object for a page's key: the latest listing, else a new one.
     QJsonObject deviceFor(const QString& key) const;
     // The backup file's path for a page's "FilePath", or nothing (with error) when it leaves the folder.
     // The page's name for a file in the backups folder (made when missing), in its plain form.
@@ -71,8 +76,10 @@ private:
     // with error, for an unknown device.
     std::optional<DeviceIdentity> presentDevice(const QJsonObject& request, QString* key, QString* error);
 
+    DeviceSessions& m_sessions;
+    // Reads button records back on the GUI thread (the switcher's own map serves its thread).
+    std::unique_ptr<FunctionMap> m_functionMap;
     DeviceStore& m_store;
-    const DeviceMap& m_pageDevices;
     Keeper& m_keeper;
     QString m_backupFolder;
     ProfileSwitcher m_switcher;

@@ -1,6 +1,6 @@
 // The named-profile commands of KeeperCommands.
 #include "devices/device_map.h"
-#include "keeper/device_store.h"
+#include "session/device_store.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "window/files/folder_lock.h"

@@ -1,8 +1,11 @@
 #include "keeper/profile_switcher.h"
 
 #include "keeper/device_backup.h"
-#include "keeper/device_reader.h"
-#include "keeper/device_store.h"
+#include "keeper/device_settings.h"
+#include "profiles/drive_resources.h"
+#include "profiles/function_map.h"
+#include "session/device_reader.h"
+#include "session/device_store.h"
 #include "keeper/keeper.h"
 #include "platform/active_window.h"
 #include "window/files/folder_lock.h"
@@ -50,6 +53,16 @@ ProfileSwitcher::~ProfileSwitcher()
 {
     m_thread.quit();
     m_thread.wait();
+}
+
+const FunctionMap& ProfileSwitcher::functionMap()
+{
+    if (!m_functionMap) {
+        drive::initResources();
+        m_functionMap = std::make_unique<FunctionMap>();
+        m_functionMap->parse(drive::readResource(QStringLiteral("D2.0")));
+    }
+    return *m_functionMap;
 }
 
 bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& asked, QString* error)
@@ -151,15 +164,21 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
     // The profile becomes wanted first: what does not reach the device now is put back at its next arrival.
     const WantedState& profile = *it;
     const std::optional<WantedState>& baseline = profiles->baseline;
-    const bool recorded = m_store.update(identity, [&profile, &baseline](WantedState& state) {
+    const QMap<int, QByteArray> factory = factorySettings(key, functionMap());
+    const bool recorded = m_store.update(identity, [&profile, &baseline, &factory](WantedState& state) {
         // A setting the profile does not hold was first made after it was saved: it goes back to what the
-        // device held before (where that is known and the device library can write it).
+        // device held before (where that is known and the device library can write it), and where the
+        // device held nothing it could read, to the model's factory value.
+        for (auto p = state.properties.begin(); p != state.properties.end(); ++p) {
+            if (profile.properties.contains(p.key()))
+                continue;
+            QByteArray before = baseline ? baseline->properties.value(p.key()) : QByteArray();
+            if (before.isEmpty())
+                before = factory.value(p.key());
+            if (!before.isEmpty())
+                p.value() = before;
+        }
         if (baseline) {
-            for (auto p = state.properties.begin(); p != state.properties.end(); ++p) {
-                const QByteArray before = baseline->properties.value(p.key());
-                if (!profile.properties.contains(p.key()) && !before.isEmpty())
-                    p.value() = before;
-            }
             QMap<quint32, QByteArray> memory;
             for (auto m = state.memory.cbegin(); m != state.memory.cend(); ++m)
                 memory.insert(m.key(), bytesBefore(*baseline, m.key(), m.value()));

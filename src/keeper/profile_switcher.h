@@ -7,12 +7,16 @@
 #include <QThread>
 #include <QVariantList>
 
+#include <memory>
+
 class ActiveWindow;
+class FunctionMap;
 class DeviceStore;
 class Keeper;
 
 // Saves a device's settings as a named profile and makes a profile the device's settings. A profile
-// holds what the wanted state holds (every setting made through the client) and, so that switching
+// holds what the wanted state holds (every setting made through the client), every other setting the
+// model lays out as the device holds it (or, where the device cannot say, its factory value), and, so that switching
 // between profiles always lands on the same settings, the device's present bytes of every region
 // another profile of the device holds; the device's first profile also keeps what the device held
 // then (the baseline), the value of settings first made after a profile was saved. Activating records
@@ -30,6 +34,8 @@ public:
     ~ProfileSwitcher() override;
 
     ProfileBook& book() { return m_book; }
+    // The function map factory values are encoded with; under the store's write lock only.
+    const FunctionMap& functionMap();
 
     // The device (key of the keeper's present devices) as it is now becomes profile name, made or
     // replaced, and the active one. False, with error, when the name or the files are refused, the
@@ -67,6 +73,7 @@ private:
     DeviceStore& m_store;
     Keeper& m_keeper;
     ProfileBook m_book;
+    std::unique_ptr<FunctionMap> m_functionMap; // parsed when first needed
     ActiveWindow* m_activeWindow = nullptr;
 
     QThread m_thread;

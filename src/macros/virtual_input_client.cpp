@@ -1,6 +1,6 @@
 #include "macros/virtual_input_client.h"
 
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/virtual_input.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "profiles/function_map.h"
 
+#include "devices/device_text.h"
+
 #include <pugixml.hpp>
 
 namespace {
@@ -58,6 +60,20 @@ QString FunctionMap::taskCode(const QString& task) const
 QString FunctionMap::taskLength(const QString& task) const
 {
     return QString::fromUtf8(m_impl->row(task).attribute("Length").value());
+}
+
+QStringList FunctionMap::tasksWithCode(const QByteArray& code) const
+{
+    QStringList tasks;
+    if (!m_impl->loaded)
+        return tasks;
+    for (const pugi::xml_node row : m_impl->document.child("Driver").children("key")) {
+        const QString text = QString::fromUtf8(row.attribute("Code").value());
+        const auto bytes = devicetext::byteList(text, text.count(QLatin1Char(',')) + 1);
+        if (bytes && *bytes == code)
+            tasks.append(QString::fromUtf8(row.attribute("Task").value()));
+    }
+    return tasks;
 }
 
 QString FunctionMap::versionOf(const QByteArray& utf8)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,8 @@ public:
     QString taskCode(const QString& task) const;
     // Length attribute of that row; empty when none.
     QString taskLength(const QString& task) const;
+    // The Task of every row whose Code reads as these bytes, in document order.
+    QStringList tasksWithCode(const QByteArray& code) const;
 
     // Version attribute of the root Driver of text; empty when the text does not parse.
     static QString versionOf(const QByteArray& utf8);

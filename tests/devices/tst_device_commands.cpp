@@ -1,6 +1,7 @@
 // The device commands as the dispatcher calls them, over the lab library, with
 // host events seen through QSignalSpy and the firmware waits faked.
 #include "devices/device_commands.h"
+#include "plain_device_access.h"
 #include "devices/device_library_path.h"
 #include "firmware_writer.h"
 #include "lab_fixture.h"
@@ -93,7 +94,8 @@ private slots:
     void listsDevicesAsJson()
     {
         LabFixture lab;
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         QVERIFY(reply.success);
@@ -102,12 +104,12 @@ private slots:
                 + LabFixture::col02Path(QStringLiteral("mouse")).replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
                 + QStringLiteral("\",\"KRVersion\":\"TSV\",\"LastVersionNum\":\"10\",\"Sn\":\"SN-mouse\",\"Version\":"
                                  "\"TSV-MOUSE-T100\"}]"));
-        QVERIFY(commands.deviceMap().contains(m_key));
+        QVERIFY(access.devices().contains(m_key));
 
         LabFixture empty(QJsonArray {});
         commands.GetDevicesList({}, reply.fn());
         QCOMPARE(reply.text, QStringLiteral("[]"));
-        QVERIFY(commands.deviceMap().devices().isEmpty());
+        QVERIFY(access.devices().devices().isEmpty());
     }
 
     void resetCommands_data()
@@ -131,7 +133,8 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(int, labResetMode);
         LabFixture lab;
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         CommandDispatcher dispatcher;
         commands.registerWith(dispatcher);
         RecordedReply recorded;
@@ -151,7 +154,8 @@ private slots:
     void deviceChangesBecomeEvents()
     {
         LabFixture lab;
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         FakeDeviceNotifier notifier;
         commands.addNotifier(&notifier);
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
@@ -178,7 +182,8 @@ private slots:
         QFETCH(QStringList, writes);
         LabFixture lab;
         auto sleeper = std::make_shared<FakeSleeper>();
-        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, sleeper);
         FakeDeviceNotifier notifier;
         notifier.start();
         commands.addNotifier(&notifier);
@@ -258,7 +263,8 @@ private slots:
                 }
             };
         }
-        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, sleeper);
         RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         const QString file = lab.path(QStringLiteral("image.bin"));
@@ -335,7 +341,8 @@ private slots:
             if (ms == 10000)
                 release.acquire();
         };
-        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, sleeper);
         RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
@@ -355,7 +362,8 @@ private slots:
     void anUpdateWaitsForOtherDeviceWrites()
     {
         LabFixture lab;
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         QStringList seen; // per wait: whether the update counted as running, and whether it had touched the device
@@ -379,7 +387,8 @@ private slots:
             if (ms == 10000)
                 release.acquire();
         };
-        auto commands = std::make_unique<DeviceCommands>(LabFixture::libraryPath(), sleeper);
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        auto commands = std::make_unique<DeviceCommands>(access, sleeper);
         RecordedReply reply;
         commands->GetDevicesList({}, reply.fn());
         const QString file = lab.path(QStringLiteral("image.bin"));

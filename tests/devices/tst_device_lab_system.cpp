@@ -2,6 +2,7 @@
 // reports it, the commands list it and update its firmware from an image our
 // writer made.
 #include "devices/device_commands.h"
+#include "plain_device_access.h"
 #include "lab_fixture.h"
 #include "platform/fake/fake_sleeper.h"
 #include "platform/linux/lab_file_device_notifier.h"
@@ -24,7 +25,8 @@ private slots:
         QJsonObject spare = LabFixture::mouse(QStringLiteral("spare"), QStringLiteral("TSV-SPARE-S001"));
         spare.insert(QStringLiteral("plugged"), false);
         LabFixture lab(QJsonArray { LabFixture::mouse(), spare });
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         LabFileDeviceNotifier notifier(lab.labPath());
         QVERIFY(notifier.start());
         commands.addNotifier(&notifier);
@@ -74,15 +76,17 @@ private slots:
         QVERIFY(QFile::copy(bin.filePath(QStringLiteral("lab/sample-firmware.bin")), image));
         QCOMPARE(tool("tessavine-lab", { QStringLiteral("--lab"), lab.labPath(), QStringLiteral("check") }), 0);
 
-        DeviceCommands commands(LabFixture::libraryPath(), std::make_shared<FakeSleeper>());
+        PlainDeviceAccess access(LabFixture::libraryPath());
+
+        DeviceCommands commands(access, std::make_shared<FakeSleeper>());
         QSignalSpy events(&commands, &DeviceCommands::hostEvent);
         QString list;
         const auto reply = [&list](bool, const QString& text) { list = text; };
         commands.GetDevicesList({}, reply);
-        QCOMPARE(commands.deviceMap().devices().keys(),
+        QCOMPARE(access.devices().devices().keys(),
             QStringList({ QStringLiteral("TSV-KEYBD-K200"), QStringLiteral("TSV-MOUSE-M050"),
                 QStringLiteral("TSV-MOUSE-M100") }));
-        QCOMPARE(commands.deviceMap().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
+        QCOMPARE(access.devices().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
             QJsonValue(QStringLiteral("10")));
 
         commands.ExecuteUpdateFirmware(QJsonObject { { QStringLiteral("Version"), QStringLiteral("TSV-MOUSE-M050") },
@@ -91,7 +95,7 @@ private slots:
         QTRY_VERIFY(!commands.updatingFirmware());
         QTRY_COMPARE(events.last().at(1).toList(), QVariantList { QStringLiteral("100") });
         commands.GetDevicesList({}, reply);
-        QCOMPARE(commands.deviceMap().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
+        QCOMPARE(access.devices().find(QStringLiteral("TSV-MOUSE-M050")).value(QLatin1String("LastVersionNum")),
             QJsonValue(QStringLiteral("11")));
     }
 };

@@ -1,7 +1,7 @@
 // Re-apply against the lab library: at start, on arrival, after resume, never during a
 // firmware update, and a device that goes away is finished at its next arrival.
 #include "keeper/device_diff.h"
-#include "keeper/device_store.h"
+#include "session/device_sessions.h"
 #include "keeper/keeper.h"
 #include "lab_fixture.h"
 #include "lab_operations.h"
@@ -18,8 +18,8 @@ class TestKeeper : public QObject {
 
     std::unique_ptr<LabFixture> m_lab;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DeviceStore> m_store;
-    WriteCounters m_counters;
+    std::unique_ptr<DeviceSessions> m_sessions;
+    DeviceStore* m_store = nullptr;
     FakeNotifier m_notifier;
     bool m_firmware = false;
     const QString m_key = QStringLiteral("TSV-MOUSE-T100");
@@ -48,9 +48,7 @@ class TestKeeper : public QObject {
     std::unique_ptr<Keeper> makeKeeper()
     {
         Keeper::Services services;
-        services.libraryPath = LabFixture::libraryPath();
-        services.store = m_store.get();
-        services.counters = &m_counters;
+        services.sessions = m_sessions.get();
         services.notifier = &m_notifier;
         services.firmwareRunning = [this] { return m_firmware; };
         return std::make_unique<Keeper>(services);
@@ -61,7 +59,8 @@ private slots:
     {
         m_lab = std::make_unique<LabFixture>();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_store = std::make_unique<DeviceStore>(m_dir->path());
+        m_sessions = std::make_unique<DeviceSessions>(LabFixture::libraryPath(), m_dir->path());
+        m_store = &m_sessions->store();
         m_firmware = false;
         QVERIFY(m_store->update(m_id, [](WantedState& s) {
             s.properties.insert(16, QByteArray::fromHex("01000021"));
@@ -86,7 +85,7 @@ private slots:
         QCOMPARE(labState().memory.mid(0x100, 4), QByteArray::fromHex("aabbccdd"));
         QCOMPARE(labState().serial, QStringLiteral("SN0042"));
         QCOMPARE(m_notifier.messages().size(), 1);
-        QCOMPARE(m_counters.verified.load(), 3);
+        QCOMPARE(m_sessions->counters().verified.load(), 3);
     }
 
     void reappliesAfterResumeAndNotWhenEqual()

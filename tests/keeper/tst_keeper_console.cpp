@@ -192,7 +192,7 @@ private slots:
         const auto run = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("16", "DPI+") });
         QCOMPARE(run.text(2), QStringLiteral("writeDevices success!"));
         QCOMPARE(shown(lab, "mouse", "property 16"), QStringLiteral("01,00,00,00,00,00,00,00,00,00,00,01,21,00,00"));
-        QVERIFY2(appLog(lab).contains("verified after one retry (verified 0, retried 1, failed 0)"),
+        QVERIFY2(appLog(lab).contains("verified after one retry (verified 0, retried 1, failed 0, not verified 0)"),
             qPrintable(appLog(lab)));
     }
 

@@ -1,7 +1,7 @@
 // Per-application switching end to end on a real X server (Xvfb): the windows of two programs come
 // to the front in turn, and the lab mouse follows with each program's profile.
 #include "devices/device_map.h"
-#include "keeper/device_store.h"
+#include "session/device_sessions.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "lab_fixture.h"
@@ -33,15 +33,12 @@ private slots:
         const DeviceIdentity id { key, QStringLiteral("SN-mouse") };
         LabFixture lab;
         QTemporaryDir dir;
-        DeviceStore store(dir.path());
-        WriteCounters counters;
+        DeviceSessions sessions(LabFixture::libraryPath(), dir.path());
+        DeviceStore& store = sessions.store();
         Keeper::Services services;
-        services.libraryPath = LabFixture::libraryPath();
-        services.store = &store;
-        services.counters = &counters;
+        services.sessions = &sessions;
         Keeper keeper(services);
-        DeviceMap pageDevices;
-        KeeperCommands commands(store, pageDevices, keeper, dir.filePath(QStringLiteral("backups")));
+        KeeperCommands commands(sessions, keeper, dir.filePath(QStringLiteral("backups")));
         const auto call = [&](void (KeeperCommands::*command)(const QJsonObject&, ReplyFn), const QJsonObject& request) {
             QString text;
             (commands.*command)(request, [&text](bool, const QString& reply) { text = reply; });

@@ -1,7 +1,7 @@
 // Named profiles against the lab library: saved, activated (only what differs is written), renamed,
 // deleted, limited; refused profile files as a table; switching by the active program's rule.
 #include "devices/device_map.h"
-#include "keeper/device_store.h"
+#include "session/device_sessions.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "keeper/profile_book.h"
@@ -21,10 +21,9 @@ class TestProfiles : public QObject {
 
     std::unique_ptr<LabFixture> m_lab;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DeviceStore> m_store;
-    WriteCounters m_counters;
+    std::unique_ptr<DeviceSessions> m_sessions;
+    DeviceStore* m_store = nullptr;
     std::atomic<bool> m_firmware { false }; // a firmware update runs
-    DeviceMap m_pageDevices;
     std::unique_ptr<Keeper> m_keeper;
     std::unique_ptr<KeeperCommands> m_commands;
     const QString m_key = QStringLiteral("TSV-MOUSE-T100");
@@ -82,15 +81,14 @@ private slots:
     {
         m_lab = std::make_unique<LabFixture>();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_store = std::make_unique<DeviceStore>(m_dir->path());
+        m_sessions = std::make_unique<DeviceSessions>(LabFixture::libraryPath(), m_dir->path());
+        m_store = &m_sessions->store();
         Keeper::Services services;
-        services.libraryPath = LabFixture::libraryPath();
-        services.store = m_store.get();
-        services.counters = &m_counters;
+        services.sessions = m_sessions.get();
         m_firmware = false;
         services.firmwareRunning = [this] { return m_firmware.load(); };
         m_keeper = std::make_unique<Keeper>(services);
-        m_commands = std::make_unique<KeeperCommands>(*m_store, m_pageDevices, *m_keeper, m_dir->filePath("backups"));
+        m_commands = std::make_unique<KeeperCommands>(*m_sessions, *m_keeper, m_dir->filePath("backups"));
     }
 
     void savesActivatesRenamesDeletes()

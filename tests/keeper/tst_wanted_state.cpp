@@ -1,10 +1,10 @@
 // The wanted-state file format, the store's files, and the static-lighting filter:
 // pure logic and a temporary folder, no device.
 #include "keeper/device_backup.h"
-#include "keeper/device_store.h"
+#include "session/device_store.h"
 #include "keeper/region_words.h"
-#include "keeper/lighting_settle.h"
-#include "keeper/wanted_state.h"
+#include "session/lighting_settle.h"
+#include "session/wanted_state.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

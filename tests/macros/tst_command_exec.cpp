@@ -1,6 +1,6 @@
 #include "macros/command_exec.h"
 #include "macros/jitter_delay.h"
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/fake/fake_macro_clock.h"
 #include "platform/fake/fake_process_launcher.h"
 #include "platform/fake/fake_virtual_input.h"

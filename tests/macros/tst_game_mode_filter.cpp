@@ -2,7 +2,7 @@
 #include "macros/game_mode_filter.h"
 #include "macros/macro_player.h"
 #include "macros/virtual_map.h"
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/fake/fake_macro_clock.h"
 #include "platform/fake/fake_input_filter.h"
 #include "platform/fake/fake_virtual_input.h"

@@ -1,6 +1,6 @@
 // The evdev and uinput backends' cores on pipes of struct input_event records: reports to
 // events, events to strokes, strokes back to events, and the releases.
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/linux/evdev_filter_core.h"
 #include "platform/linux/evdev_input_filter.h"
 #include "platform/linux/evdev_report_player.h"

@@ -1,4 +1,4 @@
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/linux/hid_report_state.h"
 #include "platform/linux/input_codes.h"
 

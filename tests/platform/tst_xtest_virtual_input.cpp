@@ -1,5 +1,5 @@
 #include "../window/shell/desktop_session.h"
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/linux/xtest_virtual_input.h"
 #include "x_receiver.h"
 

@@ -1,4 +1,6 @@
 // Golden records of button assignments, written from the device's record layout.
+#include "devices/device_text.h"
+#include "profiles/assignment_decoder.h"
 #include "profiles/assignment_encoder.h"
 #include "profiles/drive_resources.h"
 #include "profiles/function_map.h"
@@ -6,6 +8,15 @@
 #include <QtTest>
 
 using assignment::Action;
+
+namespace {
+
+QByteArray bytesOf(const QString& list)
+{
+    return devicetext::byteList(list, list.count(QLatin1Char(',')) + 1).value_or(QByteArray());
+}
+
+} // namespace
 
 class TestAssignmentEncoder : public QObject {
     Q_OBJECT
@@ -99,11 +110,71 @@ private slots:
         QCOMPARE(int(record.action), action);
         QCOMPARE(record.bytes, bytes);
         if (action != int(Action::Refuse)) {
+            // Read back from a device, the record gives the members of a request that writes it again.
+            const auto decoded = assignment::decodeRecord(bytesOf(bytes), mode, taskIndex, m_map);
+            QVERIFY(decoded);
+            QCOMPARE(assignment::recordBytes(*decoded, m_map), bytesOf(bytes));
             QCOMPARE(record.count, bytes.split(QLatin1Char(',')).size());
             if (action == int(Action::Write) && taskType.toUpper() != QLatin1String("MACRO")
                 && taskType.toUpper() != QLatin1String("MACROS") && taskType != QLatin1String("DPI"))
                 QCOMPARE(record.count, 15);
         }
+    }
+
+    // What a page sees for a record read back: the members it would send itself.
+    void decodes_data()
+    {
+        QTest::addColumn<QString>("taskType");
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("playCount");
+        QTest::addColumn<QString>("playType");
+        QTest::addColumn<QString>("pointTo");
+        QTest::newRow("device function") << "MOUSE" << "DPI+" << "1" << "1" << "";
+        QTest::newRow("click") << "MOUSE" << "单击中键()" << "1" << "1" << "";
+        QTest::newRow("media key, left button, three times") << "MOUSE" << "播放/暂停" << "3" << "2" << "左键";
+        QTest::newRow("combination") << "HOTKEY" << "Ctrl+Shift+V" << "1" << "1" << "";
+        QTest::newRow("modifier and key of one code") << "HOTKEY" << "Alt+A" << "1" << "1" << "";
+        QTest::newRow("key of a modifier's code") << "HOTKEY" << "Ctrl+E" << "1" << "1" << "";
+        QTest::newRow("one key, held") << "HOTKEY" << "F5" << "1" << "3" << "";
+        QTest::newRow("dpi step") << "DPI" << "2|800|1600" << "1" << "1" << "";
+        QTest::newRow("cleared") << "DISABLED" << "" << "1" << "1" << "";
+        QTest::newRow("code as it stands") << "MULTIMEDIA" << "0x03,0x00,0xE7,0x00" << "2" << "1" << "";
+    }
+    void decodes()
+    {
+        QFETCH(QString, taskType);
+        QFETCH(QString, task);
+        QFETCH(QString, playCount);
+        QFETCH(QString, playType);
+        QFETCH(QString, pointTo);
+        const assignment::Request request { QStringLiteral("dev"), QStringLiteral("13"), QStringLiteral("1"), task,
+            taskType, playCount, QStringLiteral("0"), playType, pointTo };
+        const auto decoded = assignment::decodeRecord(assignment::recordBytes(request, m_map), QStringLiteral("1"),
+            QStringLiteral("13"), m_map);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->taskType, taskType);
+        QCOMPARE(decoded->task, task);
+        QCOMPARE(decoded->pointTo, pointTo);
+        if (taskType != QLatin1String("DISABLED")) {
+            QCOMPARE(decoded->playCount, playCount);
+            QCOMPARE(decoded->playType, playType);
+        }
+    }
+
+    // Bytes no request writes are not dressed up as one.
+    void refusesRecordsNoRequestWrites_data()
+    {
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("header of another kind") << "07,1,1,0,0,0,0,0,0,0,0,0x02,0,06,0";
+        QTest::newRow("header only") << "01,1,1,0,0,0,0,0,0,0,0";
+        QTest::newRow("stray header byte") << "01,1,1,5,0,0,0,0,0,0,0,0x02,0,06,0";
+        QTest::newRow("zeros, not a cleared record") << "0,0,0";
+    }
+    void refusesRecordsNoRequestWrites()
+    {
+        QFETCH(QString, bytes);
+        QVERIFY(!assignment::decodeRecord(bytesOf(bytes), QStringLiteral("1"), QStringLiteral("13"), m_map));
     }
 
     void longestMacroThatFitsTheSlot()
@@ -147,31 +218,45 @@ private slots:
         QTest::addColumn<QString>("length");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("bytes");
+        QTest::addColumn<QString>("readBack"); // what the bytes read back as
         QTest::newRow("dpi step") << "1600"
-                                  << "5" << true << "0x01,20,0x00,20,0x00";
+                                  << "5" << true << "0x01,20,0x00,20,0x00" << "1600";
         QTest::newRow("dpi high byte") << "16000"
-                                       << "5" << true << "0x01,40,1,40,1";
+                                       << "5" << true << "0x01,40,1,40,1" << "16000";
         QTest::newRow("colour") << "2EABF3"
-                                << "3" << true << "2E,AB,F3";
+                                << "3" << true << "2E,AB,F3" << "2EABF3";
         QTest::newRow("one byte as given") << "0x02"
-                                           << "1" << true << "0x02";
+                                           << "1" << true << "0x02" << "02";
         QTest::newRow("colour not hexadecimal") << "2EABG3"
-                                                << "3" << false << QString();
+                                                << "3" << false << QString() << QString();
         QTest::newRow("dpi not a number") << "fast"
-                                          << "5" << false << QString();
+                                          << "5" << false << QString() << QString();
         QTest::newRow("dpi beyond 16 bits") << "4000000"
-                                            << "5" << false << QString();
+                                            << "5" << false << QString() << QString();
     }
+    void multimediaReadBackRefused()
+    {
+        // Two axes that differ, or a first byte the page never writes, are not a DPI value.
+        QVERIFY(!assignment::decodeMultimedia(bytesOf("01,20,00,30,00"), 5));
+        QVERIFY(!assignment::decodeMultimedia(bytesOf("02,20,00,20,00"), 5));
+        QVERIFY(!assignment::decodeMultimedia(QByteArray(), 1));
+    }
+
     void multimediaData()
     {
         QFETCH(QString, data);
         QFETCH(QString, length);
         QFETCH(bool, valid);
         QFETCH(QString, bytes);
+        QFETCH(QString, readBack);
         const std::optional<QString> result = assignment::multimediaData(data, length);
         QCOMPARE(result.has_value(), valid);
-        if (valid)
-            QCOMPARE(*result, bytes);
+        if (!valid)
+            return;
+        QCOMPARE(*result, bytes);
+        const auto decoded = assignment::decodeMultimedia(bytesOf(bytes), length.toInt());
+        QCOMPARE(decoded.value_or(QStringLiteral("none")), readBack);
+        QCOMPARE(assignment::multimediaBytes(*decoded, length.toInt()), bytesOf(bytes));
     }
 };
 

@@ -1,7 +1,7 @@
 // Stroke scripts through the input lab of `tessavine --headless`: the map arrives as a page
 // request, the strokes replay once the requests have settled, and the lab's log shows every
 // report, pass-through, text and program start.
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "support/console_run.h"
 
 #include <QJsonArray>

@@ -158,6 +158,25 @@ int runLabCommand(const QString& labPath, const QStringList& command, QTextStrea
         }
         return 0;
     }
+    if (verb == QLatin1String("poke-property")) {
+        // A setting changed behind the client's back, as the device's own buttons or another program would.
+        bool okProperty = false;
+        const int property = command.value(2).toInt(&okProperty);
+        const auto bytes = parseHexBytes(command.value(3));
+        if (!okProperty || property < 0 || property > 255 || !bytes || bytes->isEmpty() || bytes->size() > 2048) {
+            err << "tessavine-lab: poke-property needs PROPERTY (0-255) and BYTES (\"0A,FF\", 1 to 2048 of them)\n";
+            return 1;
+        }
+        const bool saved = store.modify([&](const Lab&, LabState& labState) {
+            labState.devices[id].properties.insert(property, *bytes);
+            return true;
+        });
+        if (!saved) {
+            err << "tessavine-lab: cannot change the state of " << id << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (verb == QLatin1String("memory")) {
         bool okAddress = true, okSize = true;
         const quint32 address = command.size() > 2 ? command.at(2).toUInt(&okAddress, 16) : 0;

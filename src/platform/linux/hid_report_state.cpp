@@ -1,6 +1,6 @@
 #include "platform/linux/hid_report_state.h"
 
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 #include "platform/linux/input_codes.h"
 
 InputTransitionSink::~InputTransitionSink() = default;

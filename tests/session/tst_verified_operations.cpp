@@ -1,9 +1,9 @@
 // Writes through the verifying, recording operations against the lab library:
 // what is read back, retried, refused and recorded.
 #include "devices/device_functions.h"
-#include "keeper/device_reader.h"
-#include "keeper/device_store.h"
-#include "keeper/verified_operations.h"
+#include "session/device_reader.h"
+#include "session/device_store.h"
+#include "session/verified_operations.h"
 #include "lab_fixture.h"
 #include "lab_store.h"
 
@@ -17,6 +17,15 @@ public:
     std::optional<QByteArray> readProperty(const QString&, int) override { return QByteArray("?"); }
     std::optional<QByteArray> readMemory(const QString&, quint32, int) override { return QByteArray("?"); }
     std::optional<QString> readSerial(const QString&) override { return QStringLiteral("?"); }
+};
+
+// A reader over a library that implements no reads: nothing for memory, an empty property (what
+// such a library's read answers), the serial of the device listing.
+class BlindReader : public DeviceReader {
+public:
+    std::optional<QByteArray> readProperty(const QString&, int) override { return QByteArray(); }
+    std::optional<QByteArray> readMemory(const QString&, quint32, int) override { return std::nullopt; }
+    std::optional<QString> readSerial(const QString&) override { return std::nullopt; }
 };
 
 } // namespace
@@ -57,10 +66,10 @@ private slots:
         m_functions = std::make_unique<DeviceFunctions>(LabFixture::libraryPath(), &m_map);
         m_map.replace(m_functions->ListDevices());
         QVERIFY(m_map.contains(m_key));
-        m_reader = std::make_unique<LibraryDeviceReader>(LabFixture::libraryPath(), &m_map);
+        m_reader = std::make_unique<LibraryDeviceReader>(*m_functions, &m_map);
         m_dir = std::make_unique<QTemporaryDir>();
         m_store = std::make_unique<DeviceStore>(m_dir->path());
-        m_counters.verified = m_counters.retried = m_counters.failed = 0;
+        m_counters.verified = m_counters.retried = m_counters.failed = m_counters.unverified = 0;
         m_ops = std::make_unique<VerifiedOperations>(*m_functions, *m_reader, m_map, m_store.get(), m_counters);
     }
 
@@ -98,6 +107,36 @@ private slots:
         QCOMPARE(m_counters.failed.load(), 2);
         QCOMPARE(labState().writeCount, 4);
         QVERIFY(!QFile::exists(m_store->filePath(m_id)));
+    }
+
+    // What the library cannot read back is neither a failure nor a reason to write twice.
+    void writesThatCannotBeReadBackStand()
+    {
+        BlindReader blind;
+        VerifiedOperations ops(*m_functions, blind, m_map, m_store.get(), m_counters);
+        QVERIFY(ops.WriteProperty(m_key, "16", "01,02", "2"));
+        QVERIFY(ops.WriteRegion(m_key, "0x200", "2", "0A,0B"));
+        QVERIFY(ops.WriteDeviceProperty(m_key, "3", "SN7", "14"));
+        QCOMPARE(m_counters.unverified.load(), 3);
+        QCOMPARE(m_counters.failed.load() + m_counters.retried.load() + m_counters.verified.load(), 0);
+        QCOMPARE(labState().writeCount, 3); // each sent once
+        const auto state = m_store->load(m_id);
+        QCOMPARE(state->properties.value(16), QByteArray::fromHex("0102"));
+        QCOMPARE(state->memory.value(0x200), QByteArray::fromHex("0a0b"));
+        // A refused write still fails.
+        QVERIFY(!ops.WriteProperty(QStringLiteral("NO-SUCH"), "16", "01,02", "2"));
+    }
+
+    // A write the device took but the store cannot keep would not come back after a replug: not acknowledged.
+    void writeThatCannotBeRecordedFails()
+    {
+        QFile blocker(m_dir->filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DeviceStore store(blocker.fileName() + QStringLiteral("/devices"));
+        VerifiedOperations ops(*m_functions, *m_reader, m_map, &store, m_counters);
+        QVERIFY(!ops.WriteProperty(m_key, "16", "01,02", "2"));
+        QCOMPARE(m_counters.failed.load(), 1);
     }
 
     void refusedWritesAreNotRetried()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keeper/wanted_state.h"
+#include "session/wanted_state.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "macros/vmulti_reports.h"
+#include "platform/vmulti_reports.h"
 
 namespace vmulti {
 

@@ -1,4 +1,4 @@
-#include "keeper/lighting_settle.h"
+#include "session/lighting_settle.h"
 
 void LightingSettle::offer(const DeviceIdentity& device, const QByteArray& frame, qint64 nowMs)
 {

@@ -1,4 +1,4 @@
-#include "keeper/device_store.h"
+#include "session/device_store.h"
 
 #include "window/files/file_open.h"
 #include "window/files/folder_lock.h"

@@ -23,10 +23,10 @@ public:
     virtual std::optional<QString> readSerial(const QString& key) = 0;
 };
 
-// The reader over the device library, with keys looked up in a device map.
+// The reader over the device library, with keys looked up in a device map. Neither is owned.
 class LibraryDeviceReader : public DeviceReader {
 public:
-    LibraryDeviceReader(const QString& libraryPath, const DeviceMap* devices);
+    LibraryDeviceReader(devices_handler& library, const DeviceMap* devices);
 
     std::optional<QByteArray> readProperty(const QString& key, int property) override;
     std::optional<QByteArray> readMemory(const QString& key, quint32 address, int size) override;
@@ -35,6 +35,6 @@ public:
 private:
     QString pathOf(const QString& key) const;
 
-    devices_handler m_library;
+    devices_handler& m_library;
     const DeviceMap* m_devices;
 };

@@ -1,4 +1,4 @@
-#include "keeper/wanted_state.h"
+#include "session/wanted_state.h"
 
 #include <QJsonArray>
 

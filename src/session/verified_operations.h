@@ -1,8 +1,8 @@
 #pragma once
 
 #include "devices/device_operations.h"
-#include "keeper/lighting_settle.h"
-#include "keeper/write_counters.h"
+#include "session/lighting_settle.h"
+#include "session/write_counters.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -15,9 +15,11 @@ class DeviceMap;
 class DeviceReader;
 class DeviceStore;
 
-// The device operations the page commands write through: each memory, property and
-// serial write is read back and compared (one retry, then failure), and each write
-// that holds is recorded in the store as the device's wanted state. Lighting frames
+// The device operations every setting is written through: each memory, property and
+// serial write is read back and compared (one retry, then failure; a value the library
+// cannot read back leaves the write's own result standing), and each write that holds
+// is recorded in the store as the device's wanted state (a write that cannot be
+// recorded fails). Lighting frames
 // cannot be read back; a static one is recorded once it has settled. After a reset
 // the recorded state drops whatever the device no longer holds.
 // Called from the encoder and GUI threads; lives on the GUI thread (its settle timer).
@@ -52,7 +54,8 @@ private:
     bool writeMemory(const QString& key, quint32 address, const QByteArray& bytes, const std::function<bool()>& write);
     // The store's write lock while a recorded write runs; nothing when nothing is recorded.
     std::unique_ptr<QMutexLocker> writeLock();
-    void record(const QString& key, const std::function<void(WantedState&)>& change);
+    // Records a write that held; false when the store cannot be written (counted and logged as failed).
+    bool record(const QString& key, const std::function<void(WantedState&)>& change);
     void reconcile(const QString& key);
     void onLightingSent(const QString& key, const QByteArray& frame);
     void recordSettledLighting(qint64 nowMs);

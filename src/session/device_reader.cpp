@@ -1,11 +1,11 @@
-#include "keeper/device_reader.h"
+#include "session/device_reader.h"
 
 #include "device_table_layout.h"
 #include "devices/device_map.h"
 #include "devices/device_table.h"
 
-LibraryDeviceReader::LibraryDeviceReader(const QString& libraryPath, const DeviceMap* devices)
-    : m_library(libraryPath)
+LibraryDeviceReader::LibraryDeviceReader(devices_handler& library, const DeviceMap* devices)
+    : m_library(library)
     , m_devices(devices)
 {
 }

@@ -1,9 +1,9 @@
-#include "keeper/verified_operations.h"
+#include "session/verified_operations.h"
 
 #include "devices/device_map.h"
 #include "devices/device_text.h"
-#include "keeper/device_reader.h"
-#include "keeper/device_store.h"
+#include "session/device_reader.h"
+#include "session/device_store.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -28,18 +28,39 @@ std::unique_ptr<QMutexLocker> VerifiedOperations::writeLock()
     return m_store ? std::make_unique<QMutexLocker>(&m_store->writeLock()) : nullptr;
 }
 
-void VerifiedOperations::record(const QString& key, const std::function<void(WantedState&)>& change)
+namespace {
+
+// A value read back against the one written. An empty property is what a library answers when it
+// cannot read properties at all, so after a write of something it tells nothing.
+template <typename T> ReadBack compare(const std::optional<T>& now, const T& written)
+{
+    if (!now || (now->isEmpty() && !written.isEmpty()))
+        return ReadBack::Unreadable;
+    return *now == written ? ReadBack::Same : ReadBack::Different;
+}
+
+} // namespace
+
+bool VerifiedOperations::record(const QString& key, const std::function<void(WantedState&)>& change)
 {
     if (!m_store)
-        return;
+        return true;
     const DeviceIdentity reported = DeviceIdentity::fromDevice(m_devices.find(key));
     if (!reported.isValid())
-        return;
-    m_store->update(m_store->resolve(reported), [&](WantedState& state) {
+        return true;
+    const bool recorded = m_store->update(m_store->resolve(reported), [&](WantedState& state) {
         change(state);
         state.lastSeen = QDateTime::currentDateTimeUtc();
     });
+    if (!recorded) {
+        // The device holds it, but it would not come back after a replug: not a write to acknowledge.
+        ++m_counters.failed;
+        m_counters.note(QStringLiteral("of ") + key + QStringLiteral(" written but not recorded: the device store "
+                                                                     "cannot be written in ") + m_store->folder());
+        return false;
+    }
     emit storeChanged(key);
+    return true;
 }
 
 bool VerifiedOperations::ResetDevice(const QString& key)
@@ -87,12 +108,9 @@ bool VerifiedOperations::writeMemory(
 {
     const auto lock = writeLock();
     const QString what = QStringLiteral("memory %1+%2").arg(address, 0, 16).arg(bytes.size());
-    const bool ok = verifiedWrite(m_counters, what, write, [&] {
-        return m_reader.readMemory(key, address, bytes.size()) == std::optional<QByteArray>(bytes);
-    });
-    if (ok)
-        record(key, [&](WantedState& state) { state.recordMemory(address, bytes); });
-    return ok;
+    const bool ok = verifiedWrite(
+        m_counters, what, write, [&] { return compare(m_reader.readMemory(key, address, bytes.size()), bytes); });
+    return ok && record(key, [&](WantedState& state) { state.recordMemory(address, bytes); });
 }
 
 bool VerifiedOperations::ClearRegion(const QString& key, const QString& address, const QString& size)
@@ -126,10 +144,8 @@ bool VerifiedOperations::WriteProperty(
     const int number = devicetext::decimal(property) & 0xFF;
     const bool ok = verifiedWrite(m_counters, QStringLiteral("property %1").arg(number),
         [&] { return m_inner.WriteProperty(key, property, bytes, count); },
-        [&] { return m_reader.readProperty(key, number) == std::optional<QByteArray>(*data); });
-    if (ok)
-        record(key, [&](WantedState& state) { state.properties.insert(number, *data); });
-    return ok;
+        [&] { return compare(m_reader.readProperty(key, number), *data); });
+    return ok && record(key, [&](WantedState& state) { state.properties.insert(number, *data); });
 }
 
 bool VerifiedOperations::WriteDeviceProperty(
@@ -143,10 +159,8 @@ bool VerifiedOperations::WriteDeviceProperty(
     const auto lock = writeLock();
     const bool ok = verifiedWrite(m_counters, QStringLiteral("serial number"),
         [&] { return m_inner.WriteDeviceProperty(key, property, text, unused); },
-        [&] { return m_reader.readSerial(key) == std::optional<QString>(expected); });
-    if (ok)
-        record(key, [&](WantedState& state) { state.serial = text; });
-    return ok;
+        [&] { return compare(m_reader.readSerial(key), expected); });
+    return ok && record(key, [&](WantedState& state) { state.serial = text; });
 }
 
 bool VerifiedOperations::NotifyRgb(const QString& key, const QByteArray& frame)
