@@ -309,7 +309,8 @@ private slots:
         QFETCH(bool, relative);
         LabFixture lab;
         auto sleeper = std::make_shared<FakeSleeper>();
-        DeviceCommands commands(LabFixture::libraryPath(), sleeper);
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, sleeper);
         RecordedReply reply;
         commands.GetDevicesList({}, reply.fn());
         const QString path = lab.path(file + QStringLiteral(".bin"));
