@@ -26,6 +26,8 @@ install(TARGETS UsbInterface LIBRARY DESTINATION lib/tessavine)
 install(FILES ${TESSAVINE_APP_DIR}/theme.pak ${TESSAVINE_APP_DIR}/theme.dat DESTINATION share/tessavine)
 install(FILES ${TESSAVINE_APP_DIR}/lab/default-lab.json ${TESSAVINE_APP_DIR}/lab/sample-firmware.bin
     DESTINATION share/tessavine/lab)
+install(FILES ${TESSAVINE_APP_DIR}/firmware/lab-sample.bin ${TESSAVINE_APP_DIR}/firmware/lab-sample.json
+    DESTINATION share/tessavine/firmware)
 install(FILES ${tessavine_data}/tessavine.desktop DESTINATION share/applications)
 install(FILES ${tessavine_data}/tessavine.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${tessavine_data}/70-tessavine.rules DESTINATION lib/udev/rules.d)

@@ -29,6 +29,10 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     devices->registerWith(dispatcher);
     ProfileCommands* profiles = m_profiles.get();
     profiles->registerWith(dispatcher);
+    m_firmwareCatalog
+        = std::make_unique<FirmwareCatalogCommands>(FirmwareCatalog(options.firmwareFolders), m_sessions->devices(),
+            options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder);
+    m_firmwareCatalog->registerWith(dispatcher);
 
     QObject::connect(devices, &DeviceCommands::hostEvent, &window, &Window::onHostEvent);
     QObject::connect(profiles, &ProfileCommands::hostEvent, &window, &Window::onHostEvent);

@@ -5,6 +5,7 @@
 #include "audio/music_player.h"
 #include "audio/null_audio_output.h"
 #include "devices/device_commands.h"
+#include "devices/firmware_catalog_commands.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
 #include "session/device_sessions.h"
@@ -71,6 +72,7 @@ public:
         const SystemProbe* systemProbe = nullptr;
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        QStringList firmwareFolders; // the firmware catalog's folders, the user's first
         // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
         // when the sound output cannot be had.
         AudioDecoder* audioDecoder = nullptr;
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<DeviceSessions> m_sessions;
     QThread m_encoderThread;
     std::unique_ptr<DeviceCommands> m_devices;
+    std::unique_ptr<FirmwareCatalogCommands> m_firmwareCatalog;
     std::unique_ptr<device_data_handler> m_encoder;
     std::unique_ptr<ProfileCommands> m_profiles;
     CodeTable m_codeTable;

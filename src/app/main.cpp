@@ -163,6 +163,9 @@ int main(int argc, char** argv)
     const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
     familyOptions.autostart = &autostartEntry;
     familyOptions.packageManaged = paths.installed();
+    // Images the user or a package added first, then those the client ships.
+    familyOptions.firmwareFolders = QStringList { appFolder + QStringLiteral("firmware"),
+        paths.dataFolder + QStringLiteral("/firmware") };
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;

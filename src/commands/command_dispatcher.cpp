@@ -119,6 +119,7 @@ const QStringList& CommandDispatcher::commandNames()
         QStringLiteral("PruneDeviceStore"),
         QStringLiteral("GetGameMode"),
         QStringLiteral("SetGameMode"),
+        QStringLiteral("GetFirmwareOffer"),
     };
     return names;
 }

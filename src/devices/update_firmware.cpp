@@ -85,25 +85,31 @@ bool update_firmware::run()
         return false;
     }
 
+    // Progress follows the steps: 5 restarting into the boot loader, 7 erasing, 10 to 90 writing block by
+    // block, 92 checking the image written, 95 restarting with the new firmware, 100 done.
+    emit updateState(QString::number(ProgressErasing));
     if (!library.eraseRom(bootPath))
         return false;
     wait(5000);
+    emit updateState(QString::number(ProgressWriting));
     const int blocks = image->blockCount();
-    int lastProgress = 5;
+    int lastProgress = ProgressWriting;
     for (int i = 0; i < blocks; ++i) {
         const QByteArray block = image->block(i);
         if (!library.writeRom(bootPath, block, block.size(), std::uint32_t(i * int(fwimage::BlockSize))))
             return false;
-        const int progress = 5 + 90 * (i + 1) / blocks;
+        const int progress = ProgressWriting + (ProgressWritten - ProgressWriting) * (i + 1) / blocks;
         if (progress != lastProgress)
             emit updateState(QString::number(progress));
         lastProgress = progress;
         wait(20);
     }
     wait(8000);
+    emit updateState(QString::number(ProgressChecking));
     if (!library.checkRom(bootPath, std::uint32_t(image->length), image->check))
         return false;
     wait(1000);
+    emit updateState(QString::number(ProgressRestarting));
     if (!library.finishUpdateRom(bootPath))
         return false;
     wait(8000);

@@ -23,10 +23,18 @@ struct FirmwareContext {
 
 // One firmware update on a thread of its own: boot loader, erase, write the
 // image in blocks, check, finish, restore. Progress comes out as updateState
-// texts: "5" to "95" while blocks are written, "100" when done, "-1" on failure.
+// texts that tell the step: "7" erasing, "10" to "90" while blocks are written,
+// "92" checking, "95" restarting, "100" when done, "-1" on failure (the "5"
+// before the boot loader is the command's).
 class update_firmware : public QObject {
     Q_OBJECT
 public:
+    static constexpr int ProgressErasing = 7;
+    static constexpr int ProgressWriting = 10;
+    static constexpr int ProgressWritten = 90;
+    static constexpr int ProgressChecking = 92;
+    static constexpr int ProgressRestarting = 95;
+
     // Moves itself to thread and runs UpdateFirmware when the thread starts.
     update_firmware(QThread* thread, const QString& key, const QString& filePath, const FirmwareContext& context);
     ~update_firmware() override;

@@ -276,7 +276,11 @@ private slots:
         QCOMPARE(states.first(), QStringLiteral("5"));
         QCOMPARE(states.last(), QStringLiteral("-1"));
         QVERIFY(!states.contains(QStringLiteral("100")));
-        QCOMPARE(states.size(), log.isEmpty() ? 2 : 4);
+        // Refused before the boot loader: nothing between; else each step up to the one that failed (the
+        // check's result shows only when the finish is refused).
+        const QStringList steps = log.isEmpty() ? QStringList { "5", "-1" }
+                                                : QStringList { "5", "7", "10", "50", "90", "92", "95", "-1" };
+        QCOMPARE(states, steps);
         // Nothing the client did not make is removed, whatever went wrong.
         QCOMPARE(QFile::exists(file), !image.isEmpty());
         QCOMPARE(readFile(file), image);

@@ -2,7 +2,9 @@
 // library, and what they wrote is read back with the lab tool.
 #include "support/lab_copy.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -96,6 +98,61 @@ private slots:
 
         const support::ConsoleRun after = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }) });
         QVERIFY(after.text(1).contains("\"LastVersionNum\":\"11\",\"Sn\":\"M050-000042\""));
+    }
+
+    // The client's catalog offers the lab's older mouse the sample image as version 11; one request starts the
+    // update with the file offered, progress tells its steps, and the mouse reports 11 afterwards, when nothing
+    // newer is offered. The catalog's own image stays.
+    void oneClickFirmwareUpdate()
+    {
+        support::LabCopy lab;
+        QVERIFY(lab.isValid());
+        const QString shipped = qEnvironmentVariable("TESSAVINE_BIN_DIR") + "/firmware/lab-sample.bin";
+        QVERIFY(QFileInfo::exists(shipped));
+        std::unique_ptr<QProcess> console = support::startConsole(lab.consoleOptions());
+        QVERIFY(console);
+        QByteArray output;
+        console->write("{\"FuncName\":\"GetDevicesList\"}\n{\"FuncName\":\"GetFirmwareOffer\",\"Version\":\"TSV-MOUSE-M050\"}\n");
+        QVERIFY(support::waitForOutput(*console, output, "{\"request\":2,"));
+        QJsonObject offer;
+        for (const QByteArray& line : output.split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("request").toInt() == 2)
+                offer = QJsonDocument::fromJson(object.value("text").toString().toUtf8()).object();
+        }
+        QCOMPARE(offer.value("Installed").toString(), QString("10"));
+        QCOMPARE(offer.value("Available").toString(), QString("11"));
+        const QString file = offer.value("File").toString();
+        QVERIFY2(QFileInfo(file).isAbsolute() && QFileInfo::exists(file), qPrintable(file));
+        console->write(requestText({ { "FuncName", "ExecuteUpdateFirmware" }, { "Version", "TSV-MOUSE-M050" },
+                                       { "FilePath", file } })
+                           .toUtf8()
+            + '\n');
+        console->closeWriteChannel();
+        QVERIFY(console->waitForFinished(120000));
+        output += console->readAllStandardOutput();
+        QCOMPARE(console->exitCode(), 0);
+        QStringList progress;
+        for (const QByteArray& line : output.split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("event").toString() == QLatin1String("RefreshUpdateState"))
+                progress << object.value("args").toArray().at(0).toString();
+        }
+        QCOMPARE(progress.value(progress.size() - 1), QString("100"));
+        // The steps in order: the boot loader, erasing, writing from 10 to 90, checking, restarting, done.
+        QCOMPARE(progress.mid(0, 3), (QStringList { "5", "7", "10" }));
+        QCOMPARE(progress.mid(progress.size() - 4), (QStringList { "90", "92", "95", "100" }));
+        QVERIFY2(QSet<QString>(progress.begin(), progress.end()).size() > 5, qPrintable(progress.join(QLatin1Char(','))));
+        QStringList sorted = progress;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        QCOMPARE(progress, sorted);
+        QVERIFY(QFileInfo::exists(shipped));
+
+        const support::ConsoleRun after = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }),
+            requestText({ { "FuncName", "GetFirmwareOffer" }, { "Version", "TSV-MOUSE-M050" } }) });
+        QVERIFY(after.text(1).contains("\"LastVersionNum\":\"11\""));
+        QCOMPARE(QJsonDocument::fromJson(after.text(2).toUtf8()).object(),
+            (QJsonObject { { "Installed", "11" }, { "Available", "" }, { "File", "" } }));
     }
 };
 

@@ -51,6 +51,7 @@ export function notifyRGBDevice(version, colours, source) {
     return request;
 }
 
+export const getFirmwareOffer = (version) => ({ FuncName: "GetFirmwareOffer", Version: text(version) });
 export const executeUpdateFirmware = (version, path) => ({ FuncName: "ExecuteUpdateFirmware", Version: text(version),
     FilePath: text(path) });
 export const refreshVirtualDrive = (xml) => ({ FuncName: "RefreshVirtualDrive", VirtualStr: text(xml) });

@@ -1,5 +1,7 @@
-// Firmware: installed and available version, the image to write, "update"
-// with a confirmation, progress from "RefreshUpdateState" and the result.
+// Firmware: installed and available version, the image the client knows for
+// this device ("GetFirmwareOffer") as a one-click update, any other image file,
+// "update" with a confirmation, progress by step from "RefreshUpdateState" and
+// the result.
 import * as commands from "../lib/commands.js";
 import { confirmInPage } from "../lib/page.js";
 import { el, labelled, progressBar } from "./ui.js";
@@ -26,7 +28,7 @@ export function mountFirmware(panel, ctx) {
             return;
         }
         progress.set(value);
-        status.textContent = value >= 100 ? t("fw.done") : t("fw.progress", { percent: value });
+        status.textContent = value >= 100 ? t("fw.done") : stepText(value);
         if (value >= 100) {
             running = false;
             update.disabled = false;
@@ -38,25 +40,61 @@ export function mountFirmware(panel, ctx) {
                     showVersion(now.LastVersionNum);
                     showDevice(now);
                 }
+                // Asked once the client's list has the new version: nothing newer is offered then.
+                findOffer();
             }).catch(() => {});
         }
     });
-    update.addEventListener("click", async () => {
+    // The client's steps: 5 restarting into the boot loader, 7 erasing, 10-90 writing, 92 checking, 95 restarting.
+    function stepText(value) {
+        if (value < 7)
+            return t("fw.step.loader");
+        if (value < 10)
+            return t("fw.step.erase");
+        if (value <= 90)
+            return t("fw.progress", { percent: value });
+        return value < 95 ? t("fw.step.check") : t("fw.step.restart");
+    }
+    async function start(file) {
         if (running)
             return;
+        if (!(await confirmInPage(t("fw.confirm"))))
+            return;
+        running = true;
+        update.disabled = true;
+        offerButton.disabled = true;
+        progress.set(0);
+        status.textContent = stepText(0);
+        bridge.send(commands.executeUpdateFirmware(version, file));
+    }
+    update.addEventListener("click", () => {
         if (!path.value.trim()) {
             status.textContent = t("fw.noImage");
             path.focus();
             return;
         }
-        if (!(await confirmInPage(t("fw.confirm"))))
-            return;
-        running = true;
-        update.disabled = true;
-        progress.set(0);
-        status.textContent = t("fw.progress", { percent: 0 });
-        bridge.send(commands.executeUpdateFirmware(version, path.value.trim()));
+        start(path.value.trim());
     });
+    // The image the client knows for this model, newer than the one installed: one click.
+    let offered = "";
+    const offerText = el("p", { id: "firmware-offer-text", "aria-live": "polite" });
+    const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "",
+        onclick: () => { if (offered) start(offered); } });
+    async function findOffer() {
+        try {
+            const offer = JSON.parse(await bridge.request(commands.getFirmwareOffer(version)));
+            offered = offer.File || "";
+            offerButton.hidden = !offered;
+            offerButton.disabled = running;
+            offerButton.textContent = offered ? t("fw.offerButton", { version: offer.Available }) : "";
+            offerText.textContent = offered ? t("fw.offer", { version: offer.Available }) : t("fw.offerNone");
+        } catch (e) {
+            offered = "";
+            offerButton.hidden = true;
+            offerText.textContent = t("fw.offerNone");
+        }
+    }
+    findOffer();
     const current = el("td", { id: "firmware-current" });
     const state = el("p", { class: "summary", id: "firmware-state" });
     function showVersion(installed) {
@@ -68,5 +106,6 @@ export function mountFirmware(panel, ctx) {
     panel.appendChild(el("div", { class: "panel" },
         el("table", {}, el("tr", {}, el("th", { text: t("fw.current") }), current),
             el("tr", {}, el("th", { text: t("fw.available") }), el("td", { text: model.latestFirmware || "—" }))),
-        state, el("div", { class: "row bottom" }, labelled(t("fw.image"), path), browse), update, progress.node, status));
+        state, offerText, offerButton, el("h3", { text: t("fw.otherImage") }),
+        el("div", { class: "row bottom" }, labelled(t("fw.image"), path), browse), update, progress.node, status));
 }

@@ -580,6 +580,33 @@ class PagesTest(unittest.TestCase):
         self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
         self.assertClean()
 
+    def test_old_mouse_one_click_update(self):
+        # The client knows an image for this mouse: one click, no file to find; the status names each step.
+        self.client.open("device.html?v=TSV-MOUSE-M050#firmware")
+        self.page.wait("!document.getElementById('firmware-offer').hidden", what="the offered update")
+        self.assertEqual(self.page.eval("document.getElementById('firmware-offer').textContent"), "Update to version 11")
+        self.assertEqual(self.page.eval("document.getElementById('firmware-offer-text').textContent"),
+                         "Update available: version 11")
+        self.shoot("firmware-offer")
+        self.page.eval("window.seenSteps = []; new MutationObserver(function () {"
+                       " var t = document.getElementById('firmware-status').textContent;"
+                       " if (seenSteps[seenSteps.length - 1] !== t) seenSteps.push(t); })"
+                       ".observe(document.getElementById('firmware-status'), {childList: true, characterData: true, subtree: true})")
+        self.page.click("#firmware-offer")
+        self.page.click("#dialog-yes")
+        self.page.wait("document.getElementById('firmware-progress').getAttribute('aria-valuenow') === '100'", timeout=120,
+                       what="the update")
+        steps = self.page.eval("seenSteps")
+        for step in ("Restarting the device into its boot loader…", "Erasing the old firmware…",
+                     "Checking the new firmware…", "Restarting the device with its new firmware…",
+                     "The firmware was updated."):
+            self.assertIn(step, steps)
+        self.page.wait("document.getElementById('firmware-current').textContent === '11'", what="the new version")
+        self.page.wait("document.getElementById('firmware-offer').hidden", what="no offer once up to date")
+        self.assertIn("No newer firmware is known", self.page.eval("document.getElementById('firmware-offer-text').textContent"))
+        self.assertIn("version 11", self.client.lab_tool("show", "old-mouse"))
+        self.assertClean()
+
     def test_game_mode_map(self):
         self.client.open("gamemode.html")
         self.page.wait("document.getElementById('game-status').dataset.state === 'ready'", what="the game-mode status")
