@@ -236,6 +236,10 @@ int main(int argc, char** argv)
         showGameMode();
         QObject::connect(&gameMode, &GameMode::changed, tray, showGameMode);
         QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode, [&gameMode](bool on) { gameMode.setOn(on); });
+        // Music that plays on after its page closed still shows where it comes from.
+        if (AudioData* audio = families->audio())
+            QObject::connect(audio, &AudioData::isPlayingChanged, tray,
+                [tray, audio] { tray->showMusicPlaying(audio->isPlaying()); });
         backends.setTray(tray);
         idleRelease = std::make_unique<IdlePageRelease>(
             window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),
