@@ -67,6 +67,8 @@ public:
     GameMode& gameMode() { return *m_gameMode; }
     // A track is playing: the music page turns its spectrum into lighting.
     bool musicPlaying() const { return m_player->isPlaying(); }
+    // The music player; null when the family has no audio pieces.
+    AudioData* audio() { return m_audio.get(); }
 
 private:
     std::unique_ptr<DeviceSessions> m_sessions;

@@ -15,6 +15,7 @@
 #include "browser/resource_loader.h"
 #include "devices/device_library_path.h"
 #include "doctor/doctor.h"
+#include "doctor/doctor_files.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -32,6 +33,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +60,12 @@ int main(int argc, char** argv)
     const Paths paths = currentPaths(options.appDir);
     if (options.doctor) {
         QCoreApplication doctor(argc, argv); // the session bus wants an application object
-        const QVector<Diagnosis> findings = diagnose(*PlatformBackends::makeSystemProbe(),
-            chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
-                paths.deviceLibrary(), paths.defaultLab())
-                .libraryPath);
+        const QVector<Diagnosis> findings
+            = diagnose(*PlatformBackends::makeSystemProbe(),
+                  chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
+                      paths.deviceLibrary(), paths.defaultLab())
+                      .libraryPath)
+            + diagnoseFiles(paths.appFolder, paths.pagePack());
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
     }
@@ -97,6 +101,9 @@ int main(int argc, char** argv)
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
     const QString appFolder = paths.appFolder;
     engine::Log log(paths.logFile());
+    // One log for everything: the keeper's and the other parts' warnings too.
+    engine::forwardWarningsTo(&log);
+    const auto stopForwarding = qScopeGuard([] { engine::forwardWarningsTo(nullptr); });
     CrashHandler crashHandler;
     if (!options.headless)
         crashHandler.install(
@@ -208,6 +215,10 @@ int main(int argc, char** argv)
         showGameMode();
         QObject::connect(&gameMode, &GameMode::changed, tray, showGameMode);
         QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode, [&gameMode](bool on) { gameMode.setOn(on); });
+        // Music that plays on after its page closed still shows where it comes from.
+        if (AudioData* audio = families->audio())
+            QObject::connect(audio, &AudioData::isPlayingChanged, tray,
+                [tray, audio] { tray->showMusicPlaying(audio->isPlaying()); });
         backends.setTray(tray);
         idleRelease = std::make_unique<IdlePageRelease>(
             window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),

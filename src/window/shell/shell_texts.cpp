@@ -16,6 +16,7 @@ QString text(Text id, const QLocale& locale)
         { u"游戏模式", u"Game mode", u"Mode jeu" },
         { u"客户端仍在运行，可从托盘图标的菜单退出。", u"tessavine keeps running here; quit it from this icon's menu.",
             u"tessavine continue ici ; quittez-le depuis le menu de cette icône." },
+        { u"正在播放音乐（音乐灯光开启）", u"Playing music (music lighting on)", u"Musique en cours (éclairage musical actif)" },
     };
     return inLanguageOf(rows[int(id)], locale);
 }

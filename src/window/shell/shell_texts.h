@@ -7,7 +7,7 @@
 // English and French where it asks for them, the client's Chinese otherwise.
 namespace shell {
 
-enum class Text { OpenMainWindow, QuitClient, Restore, Minimise, Maximise, Close, GameMode, StillRunning };
+enum class Text { OpenMainWindow, QuitClient, Restore, Minimise, Maximise, Close, GameMode, StillRunning, MusicPlaying };
 
 QString text(Text id, const QLocale& locale = QLocale::system());
 

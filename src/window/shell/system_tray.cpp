@@ -62,6 +62,12 @@ void SystemTray::showGameMode(bool on, bool available)
     m_gameModeAction->setEnabled(available);
 }
 
+void SystemTray::showMusicPlaying(bool playing)
+{
+    const QString title = m_window ? m_window->windowTitle() : QString();
+    setToolTip(playing ? title + QLatin1Char('\n') + shell::text(shell::Text::MusicPlaying) : title);
+}
+
 void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {

@@ -32,6 +32,8 @@ public:
 
     // Shows game mode's state on the switch; disabled while game mode cannot run.
     void showGameMode(bool on, bool available);
+    // Music plays (for example on after its page closed): the icon's tool tip says so.
+    void showMusicPlaying(bool playing);
 
 signals:
     void showWidget();

@@ -313,6 +313,18 @@ private slots:
         QCOMPARE(seen, asked);
     }
 
+    void trayToolTipSaysMusicPlays()
+    {
+        PsMainWindow window;
+        window.setWindowTitle(QStringLiteral("Tessavine"));
+        SystemTray tray(&window, nullptr);
+        QCOMPARE(tray.toolTip(), QStringLiteral("Tessavine"));
+        tray.showMusicPlaying(true);
+        QCOMPARE(tray.toolTip(), QStringLiteral("Tessavine\n") + text(Text::MusicPlaying));
+        tray.showMusicPlaying(false);
+        QCOMPARE(tray.toolTip(), QStringLiteral("Tessavine"));
+    }
+
     // With no tray host the window could not come back once hidden: closing it quits.
     void closeQuitsWithoutTrayHost()
     {
