@@ -78,7 +78,8 @@ export function mountFirmware(panel, ctx) {
     // The image the client knows for this model, newer than the one installed: one click.
     let offered = "";
     const offerText = el("p", { id: "firmware-offer-text", "aria-live": "polite" });
-    const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "",
+    // Named even while hidden (no offer): every control keeps an accessible name.
+    const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "", text: t("fw.update"),
         onclick: () => { if (offered) start(offered); } });
     async function findOffer() {
         try {
@@ -86,7 +87,7 @@ export function mountFirmware(panel, ctx) {
             offered = offer.File || "";
             offerButton.hidden = !offered;
             offerButton.disabled = running;
-            offerButton.textContent = offered ? t("fw.offerButton", { version: offer.Available }) : "";
+            offerButton.textContent = offered ? t("fw.offerButton", { version: offer.Available }) : t("fw.update");
             offerText.textContent = offered ? t("fw.offer", { version: offer.Available }) : t("fw.offerNone");
         } catch (e) {
             offered = "";
