@@ -638,6 +638,13 @@ class PagesTest(unittest.TestCase):
         self.page.click("#game-modes button[data-mode='2']")
         self.page.wait("document.querySelector(\"#game-modes button[aria-pressed='true']\").dataset.mode === '2'",
                        what="the chosen mode")
+        # Each mode has its own map: game mode 3's is empty, the default mode's still has A.
+        self.page.wait("document.querySelector(\"[data-key='30:0'] .assigned\").textContent === ''", what="mode 3's map")
+        self.assertEqual(self.page.eval("document.getElementById('game-map-title').textContent"),
+                         "Map of Game mode 3 (each mode has its own)")
+        self.page.click("#game-modes button[data-mode='-1']")
+        self.page.wait("document.querySelector(\"[data-key='30:0'] .assigned\").textContent.indexOf('ctrl+c') >= 0",
+                       what="the default mode's map back")
         self.shoot("gamemode")
         self.assertClean()
         # What the client does with the page's map: replayed by the input lab of a headless client.
