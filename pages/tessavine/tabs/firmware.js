@@ -79,14 +79,14 @@ export function mountFirmware(panel, ctx) {
     let offered = "";
     const offerText = el("p", { id: "firmware-offer-text", "aria-live": "polite" });
     const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "",
-        onclick: () => { if (offered) start(offered); } });
+        text: t("fw.update"), onclick: () => { if (offered) start(offered); } });
     async function findOffer() {
         try {
             const offer = JSON.parse(await bridge.request(commands.getFirmwareOffer(version)));
             offered = offer.File || "";
             offerButton.hidden = !offered;
             offerButton.disabled = running;
-            offerButton.textContent = offered ? t("fw.offerButton", { version: offer.Available }) : "";
+            offerButton.textContent = offered ? t("fw.offerButton", { version: offer.Available }) : t("fw.update");
             offerText.textContent = offered ? t("fw.offer", { version: offer.Available }) : t("fw.offerNone");
         } catch (e) {
             offered = "";
