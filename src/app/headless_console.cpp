@@ -118,7 +118,7 @@ void HeadlessConsole::processNext()
         endInput();
 }
 
-void HeadlessConsole::settle()
+bool HeadlessConsole::settle()
 {
     QElapsedTimer clock;
     clock.start();
@@ -132,13 +132,21 @@ void HeadlessConsole::settle()
         }
         return false;
     };
+    // Events are processed here rather than in a nested event loop: once anything asked the application to
+    // quit, a nested loop returns at once, and this would spin.
+    QTimer tick;
+    tick.start(10);
     while ((m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
-        || (busy() && clock.elapsed() < m_busyTimeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+        || (busy() && clock.elapsed() < m_busyTimeoutMs))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (busy()) {
+        qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
+                 "replay): its results are cut short",
+            clock.elapsed() / 1000);
+        return false;
+    }
+    return true;
 }
 
 void HeadlessConsole::endInput()
@@ -146,10 +154,10 @@ void HeadlessConsole::endInput()
     if (m_ended)
         return;
     m_ended = true;
-    settle();
+    bool complete = settle();
     if (m_settledAction) {
         m_settledAction();
-        settle();
+        complete = settle() && complete;
     }
     for (int i = 0; i < m_answered.size(); ++i) {
         if (!m_answered[i])
@@ -157,7 +165,7 @@ void HeadlessConsole::endInput()
                 + QByteArrayLiteral(",\"reply\":\"none\"}"));
     }
     std::fflush(m_out);
-    emit finished(0);
+    emit finished(complete ? 0 : 1);
 }
 
 void HeadlessConsole::closeInput()

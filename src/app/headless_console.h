@@ -51,7 +51,8 @@ signals:
 private:
     void processNext();
     void registerCallbacks(engine::headless::HeadlessBrowser* browser);
-    void settle();
+    // False when it stopped waiting at a time limit with work still under way.
+    bool settle();
     void writeLine(const QByteArray& line);
 
     engine::headless::HeadlessEngine* m_engine;

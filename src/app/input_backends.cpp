@@ -28,18 +28,22 @@ bool InputBackends::choose(const AppOptions& options, ProcessLauncher* desktopLa
         return true;
     }
     m_lab = std::make_unique<InputLabLog>();
+    // The script is read before the log is opened, and the log may not be the script: opening it empties it.
+    std::unique_ptr<ScriptInputFilter> script;
+    if (!options.inputSource.isEmpty()) {
+        script = std::make_unique<ScriptInputFilter>(m_lab.get());
+        if (!script->load(options.inputSource.mid(int(qstrlen("script:"))), error))
+            return false;
+    }
     if (!options.inputLog.isEmpty()) {
-        if (!m_lab->open(options.inputLog, error))
+        if (!m_lab->open(options.inputLog, error, script ? script->fileIdentity() : std::nullopt))
             return false;
         m_ownedVirtualInput = std::make_unique<LabVirtualInput>(m_lab.get());
         m_virtualInput = m_ownedVirtualInput.get();
         m_labLauncher = std::make_unique<LabProcessLauncher>(m_lab.get());
         m_macroLauncher = m_labLauncher.get();
     }
-    if (!options.inputSource.isEmpty()) {
-        auto script = std::make_unique<ScriptInputFilter>(m_lab.get());
-        if (!script->load(options.inputSource.mid(int(qstrlen("script:"))), error))
-            return false;
+    if (script) {
         m_ownedFilter = std::move(script);
         m_filter = m_ownedFilter.get();
     }

@@ -16,6 +16,7 @@
 #include "browser/resource_loader.h"
 #include "devices/device_library_path.h"
 #include "doctor/doctor.h"
+#include "doctor/doctor_files.h"
 #include "engine/browser_client.h"
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
@@ -33,6 +34,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +61,12 @@ int main(int argc, char** argv)
     const Paths paths = currentPaths(options.appDir);
     if (options.doctor) {
         QCoreApplication doctor(argc, argv); // the session bus wants an application object
-        const QVector<Diagnosis> findings = diagnose(*PlatformBackends::makeSystemProbe(),
-            chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
-                paths.deviceLibrary(), paths.defaultLab())
-                .libraryPath);
+        const QVector<Diagnosis> findings
+            = diagnose(*PlatformBackends::makeSystemProbe(),
+                  chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
+                      paths.deviceLibrary(), paths.defaultLab())
+                      .libraryPath)
+            + diagnoseFiles(paths.appFolder, paths.pagePack());
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
     }
@@ -98,6 +102,9 @@ int main(int argc, char** argv)
     Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
     const QString appFolder = paths.appFolder;
     engine::Log log(paths.logFile());
+    // One log for everything: the keeper's and the other parts' warnings too.
+    engine::forwardWarningsTo(&log);
+    const auto stopForwarding = qScopeGuard([] { engine::forwardWarningsTo(nullptr); });
     CrashHandler crashHandler;
     if (!options.headless)
         crashHandler.install(

@@ -2,9 +2,10 @@
 
 #include "devices/firmware_file.h"
 #include "firmware_image.h"
+#include "window/files/file_open.h"
 
 #include <QDebug>
-#include <QFile>
+#include <QDir>
 #include <QThread>
 
 update_firmware::update_firmware(
@@ -46,28 +47,34 @@ bool update_firmware::run()
     devices_handler& library = *m_context.library;
     library.dcDevices();
 
-    QFile file(m_filePath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        qDebug() << "firmware image not readable:" << m_filePath;
+    // The device first, then the file: nothing is read for a device that is not there.
+    if (!m_context.devices || !m_context.devices->contains(m_key)) {
+        qDebug() << "firmware update: no device" << m_key;
         return false;
     }
-    const QByteArray contents = file.readAll();
-    file.close();
-    file.remove();
-    QString error;
-    const auto image = parseFirmwareFile(contents, &error);
-    if (!image) {
-        qDebug() << "firmware image refused:" << error;
-        return false;
-    }
-
-    if (!m_context.devices || !m_context.devices->contains(m_key))
-        return false;
     const QString devicePath = m_context.devices->pathOf(m_key);
     // Without a path of its own the device cannot be sent to its boot loader, and
     // any other device waiting there must not receive this image.
     if (devicePath.isEmpty())
         return false;
+
+    // The image is the page's (or a shipped one): it is read, never removed, since the client did not make
+    // it. A relative path would name a file wherever the client happened to start.
+    if (!QDir::isAbsolutePath(m_filePath)) {
+        qDebug() << "firmware image refused: not an absolute path:" << m_filePath;
+        return false;
+    }
+    const files::FileRead file = files::readRegularFile(m_filePath, qint64(fwimage::AreaSize));
+    if (!file.ok()) {
+        qDebug().noquote() << "firmware image not readable:" << file.error;
+        return false;
+    }
+    QString error;
+    const auto image = parseFirmwareFile(file.bytes, &error);
+    if (!image) {
+        qDebug() << "firmware image refused:" << error;
+        return false;
+    }
 
     if (library.hasBootLoader())
         library.reset(devicePath, 1);

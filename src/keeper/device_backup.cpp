@@ -60,6 +60,16 @@ std::optional<DeviceBackup> DeviceBackup::fromFile(const QByteArray& bytes, QStr
     if (checksum.toLatin1() != checksumOf(json))
         return fail(QStringLiteral("the checksum does not match: the file is damaged or was changed"));
 
+    // A member of the wrong type is refused, never read as empty: a restore would drop what it stands for.
+    for (const char* text : { "model", "serial", "created", "memory" }) {
+        const QJsonValue value = json.value(QLatin1String(text));
+        if (!value.isUndefined() && !value.isString())
+            return fail(QLatin1String(text) + QStringLiteral(": not a text"));
+    }
+    if (!json.value(QLatin1String("memorySize")).isDouble())
+        return fail(QStringLiteral("memorySize: not a number"));
+    if (json.contains(QLatin1String("properties")) && !json.value(QLatin1String("properties")).isObject())
+        return fail(QStringLiteral("properties: not an object"));
     DeviceBackup backup;
     backup.identity.model = json.value(QLatin1String("model")).toString();
     backup.identity.serial = json.value(QLatin1String("serial")).toString();
@@ -79,7 +89,7 @@ std::optional<DeviceBackup> DeviceBackup::fromFile(const QByteArray& bytes, QStr
         const auto value = keeper::parseHexText(it.value().toString());
         if (!ok || number < 0 || number > 255)
             return fail(QStringLiteral("properties.") + it.key() + QStringLiteral(": not a property number"));
-        if (!value || value->size() > WantedState::MaxValueSize)
+        if (!value || !it.value().isString() || value->size() > WantedState::MaxValueSize)
             return fail(QStringLiteral("properties.") + it.key() + QStringLiteral(": not a byte list of at most 2048"));
         backup.properties.insert(number, *value);
     }

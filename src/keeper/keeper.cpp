@@ -124,7 +124,8 @@ int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches
             return failWith(problem, QStringLiteral("a firmware update started"));
         if (!writeStretch(writer(), key, stretch))
             return failWith(problem,
-                Stretch::regionName(stretch.region) + QStringLiteral(" %1 could not be written").arg(stretch.offset));
+                Stretch::regionName(stretch.region)
+                    + QStringLiteral(" 0x%1 could not be written").arg(stretch.offset, 0, 16));
         ++written;
     }
     return written;

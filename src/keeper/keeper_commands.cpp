@@ -8,16 +8,13 @@
 #include "profiles/drive_resources.h"
 #include "profiles/function_map.h"
 #include "keeper/region_words.h"
-#include "window/files/base_path.h"
+#include "window/files/file_open.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QMutexLocker>
-#include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
-
 #include <QJsonDocument>
+#include <QMutexLocker>
 
 KeeperCommands::KeeperCommands(DeviceSessions& sessions, Keeper& keeper, const QString& backupFolder, QObject* parent)
     : QObject(parent)
@@ -100,24 +97,24 @@ void KeeperCommands::GetDeviceSettings(const QJsonObject& request, ReplyFn reply
     reply(true, QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
 }
 
-std::optional<QString> KeeperCommands::backupPath(const QString& filePath, QString* error) const
+std::optional<QString> KeeperCommands::backupName(const QString& filePath, QString* error) const
 {
     if (!QDir().mkpath(m_backupFolder)) {
         *error = QStringLiteral("the backup folder cannot be made");
         return std::nullopt;
     }
-    const auto path = files::resolveUnder(files::canonicalFolder(m_backupFolder), filePath);
-    if (!path)
+    const auto name = files::cleanRelativeName(filePath);
+    if (!name)
         *error = QStringLiteral("the file name must name a file inside the backups folder");
-    return path;
+    return name;
 }
 
 void KeeperCommands::BackupDevice(const QJsonObject& request, ReplyFn reply)
 {
     const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("BackupDevice failed: ") + why); };
     QString error;
-    const auto path = backupPath(commandArgument(request, QStringLiteral("FilePath")), &error);
-    if (!path)
+    const auto name = backupName(commandArgument(request, QStringLiteral("FilePath")), &error);
+    if (!name)
         return failed(error);
     const QString key = commandArgument(request, QStringLiteral("Version"));
     m_keeper.refreshPresent();
@@ -127,10 +124,8 @@ void KeeperCommands::BackupDevice(const QJsonObject& request, ReplyFn reply)
     const auto backup = readDeviceBackup(m_keeper.reader(), key, identity, &error);
     if (!backup)
         return failed(error);
-    QSaveFile file(*path);
-    const QByteArray bytes = backup->toFile();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return failed(QStringLiteral("cannot write ") + *path);
+    if (!files::writeBeneath(m_backupFolder, *name, backup->toFile(), &error))
+        return failed(QStringLiteral("cannot write ") + error);
     reply(true, QStringLiteral("BackupDevice success"));
 }
 
@@ -138,13 +133,13 @@ void KeeperCommands::RestoreDevice(const QJsonObject& request, ReplyFn reply)
 {
     const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("RestoreDevice failed: ") + why); };
     QString error;
-    const auto path = backupPath(commandArgument(request, QStringLiteral("FilePath")), &error);
-    if (!path)
+    const auto name = backupName(commandArgument(request, QStringLiteral("FilePath")), &error);
+    if (!name)
         return failed(error);
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("cannot read ") + *path);
-    const auto backup = DeviceBackup::fromFile(file.read(8 * DeviceBackup::MaxMemorySize + 1), &error);
+    const files::FileRead file = files::readBeneath(m_backupFolder, *name, 8 * DeviceBackup::MaxMemorySize);
+    if (!file.ok())
+        return failed(QStringLiteral("cannot read ") + file.error);
+    const auto backup = DeviceBackup::fromFile(file.bytes, &error);
     if (!backup)
         return failed(error);
 

@@ -70,7 +70,8 @@ private:
     // The device object for a page's key: the latest listing, else a new one.
     QJsonObject deviceFor(const QString& key) const;
     // The backup file's path for a page's "FilePath", or nothing (with error) when it leaves the folder.
-    std::optional<QString> backupPath(const QString& filePath, QString* error) const;
+    // The page's name for a file in the backups folder (made when missing), in its plain form.
+    std::optional<QString> backupName(const QString& filePath, QString* error) const;
     // The present device named by the request's "Version" (its key) and its store identity; nothing,
     // with error, for an unknown device.
     std::optional<DeviceIdentity> presentDevice(const QJsonObject& request, QString* key, QString* error);

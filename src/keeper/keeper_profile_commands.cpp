@@ -3,6 +3,7 @@
 #include "session/device_store.h"
 #include "keeper/keeper.h"
 #include "keeper/keeper_commands.h"
+#include "window/files/folder_lock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,9 +57,11 @@ void KeeperCommands::ActivateProfile(const QJsonObject& request, ReplyFn reply)
 void KeeperCommands::DeleteProfile(const QJsonObject& request, ReplyFn reply)
 {
     const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("DeleteProfile failed: ") + why); };
-    const QString name = commandArgument(request, QStringLiteral("Name"));
+    const QString asked = commandArgument(request, QStringLiteral("Name"));
+    const QString name = ProfileBook::checkedName(asked).value_or(asked);
     // A switch on its own thread rewrites the profile file too (its active profile): one at a time.
     QMutexLocker lock(&m_store.writeLock());
+    const FolderLock folderLock(m_switcher.book().folder()); // another process may change the file too
     QString key, error;
     const auto identity = presentDevice(request, &key, &error);
     auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;
@@ -81,12 +84,15 @@ void KeeperCommands::DeleteProfile(const QJsonObject& request, ReplyFn reply)
 void KeeperCommands::RenameProfile(const QJsonObject& request, ReplyFn reply)
 {
     const auto failed = [&reply](const QString& why) { reply(false, QStringLiteral("RenameProfile failed: ") + why); };
-    const QString name = commandArgument(request, QStringLiteral("Name"));
-    const QString newName = commandArgument(request, QStringLiteral("NewName"));
-    if (!ProfileBook::isValidName(newName))
-        return failed(QStringLiteral("a profile name has 1 to %1 characters, not only spaces, and no control characters")
-                          .arg(ProfileBook::MaxNameLength));
+    const QString asked = commandArgument(request, QStringLiteral("Name"));
+    const QString name = ProfileBook::checkedName(asked).value_or(asked);
+    const std::optional<QString> checkedNew
+        = ProfileBook::checkedName(commandArgument(request, QStringLiteral("NewName")));
+    if (!checkedNew)
+        return failed(ProfileBook::nameRule());
+    const QString& newName = *checkedNew;
     QMutexLocker lock(&m_store.writeLock()); // as in DeleteProfile
+    const FolderLock folderLock(m_switcher.book().folder());
     QString key, error;
     const auto identity = presentDevice(request, &key, &error);
     auto profiles = identity ? m_switcher.book().load(*identity, &error) : std::nullopt;

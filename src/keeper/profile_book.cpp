@@ -1,6 +1,6 @@
 #include "keeper/profile_book.h"
 
-#include "window/files/page_files.h"
+#include "window/files/file_open.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,18 +20,18 @@ template <typename T> std::optional<T> failWith(QString* error, const QString& w
 }
 
 // The file's object; an absent file reads as an empty object, a refused one as nothing.
-std::optional<QJsonObject> readJson(const QString& path, QString* error)
+std::optional<QJsonObject> readJson(const QString& folder, const QString& name, QString* error)
 {
-    QFile file(path);
-    if (!file.exists())
+    const files::FileRead file = files::readBeneath(folder, name, MaxFileSize);
+    if (file.status == files::FileRead::Missing)
         return QJsonObject();
-    const auto refuse = [&](const QString& why) { return failWith<QJsonObject>(error, path + QStringLiteral(": ") + why); };
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be read"));
-    if (file.size() > MaxFileSize)
-        return refuse(QStringLiteral("larger than any profile file"));
+    if (!file.ok())
+        return failWith<QJsonObject>(error, file.error);
+    const QString path = folder + QLatin1Char('/') + name;
+    const auto refuse
+        = [&](const QString& why) { return failWith<QJsonObject>(error, path + QStringLiteral(": ") + why); };
     QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return refuse(QStringLiteral("not a JSON object (") + parseError.errorString() + QLatin1Char(')'));
     const QJsonValue schema = document.object().value(QLatin1String("schema"));
@@ -42,7 +42,7 @@ std::optional<QJsonObject> readJson(const QString& path, QString* error)
     return document.object();
 }
 
-bool writeJson(const QString& folder, const QString& path, const QJsonObject& json, QString* error)
+bool writeJson(const QString& folder, const QString& name, const QJsonObject& json, QString* error)
 {
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
     if (bytes.size() > MaxFileSize) {
@@ -50,9 +50,10 @@ bool writeJson(const QString& folder, const QString& path, const QJsonObject& js
             *error = QStringLiteral("the profiles would be larger than any profile file");
         return false;
     }
-    if (!QDir().mkpath(folder) || !files::writeAtomically(path, bytes)) {
+    QString why;
+    if (!QDir().mkpath(folder) || !files::writeBeneath(folder, name, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("cannot write ") + path;
+            *error = QStringLiteral("cannot write ") + (why.isEmpty() ? folder + QLatin1Char('/') + name : why);
         return false;
     }
     return true;
@@ -71,26 +72,64 @@ ProfileBook::ProfileBook(const QString& folder)
 {
 }
 
+namespace {
+
+QString fileName(const DeviceIdentity& identity)
+{
+    return identity.fileStem() + QStringLiteral(".json");
+}
+
+// A device's file name always holds an "@": the rules cannot meet one.
+const char* const RulesName = "rules.json";
+
+} // namespace
+
 QString ProfileBook::filePath(const DeviceIdentity& identity) const
 {
-    return m_folder + QLatin1Char('/') + identity.fileStem() + QStringLiteral(".json");
+    return m_folder + QLatin1Char('/') + fileName(identity);
 }
 
 QString ProfileBook::rulesPath() const
 {
-    // A device's file name always holds an "@": the rules cannot meet one.
-    return m_folder + QStringLiteral("/rules.json");
+    return m_folder + QLatin1Char('/') + QLatin1String(RulesName);
+}
+
+std::optional<QString> ProfileBook::checkedName(const QString& name)
+{
+    // Invisible characters (a byte-order mark, zero-width and direction marks) would make two names look the
+    // same, or a name look empty; line and paragraph separators break the lists they are shown in. Looked for
+    // before normalising, which drops a leading byte-order mark rather than refusing it.
+    for (const QChar c : name) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    // One form for one name: a name typed decomposed finds the profile saved composed.
+    const QString checked = name.normalized(QString::NormalizationForm_C);
+    if (checked.isEmpty() || checked.size() > MaxNameLength || checked.trimmed().isEmpty())
+        return std::nullopt;
+    return checked;
+}
+
+QString ProfileBook::nameRule()
+{
+    return QStringLiteral(
+        "a profile name has 1 to %1 characters, not only spaces, and no control or invisible characters")
+        .arg(MaxNameLength);
 }
 
 bool ProfileBook::isValidName(const QString& name)
 {
-    if (name.isEmpty() || name.size() > MaxNameLength || name.trimmed().isEmpty())
-        return false;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c.isSurrogate())
-            return false;
-    }
-    return true;
+    const std::optional<QString> checked = checkedName(name);
+    return checked && *checked == name;
 }
 
 std::optional<ProfileBook::Profiles> ProfileBook::fromJson(const QJsonObject& json, const QString& model, QString* error)
@@ -149,7 +188,7 @@ QJsonObject ProfileBook::toJson(const Profiles& profiles)
 std::optional<ProfileBook::Profiles> ProfileBook::load(const DeviceIdentity& identity, QString* error) const
 {
     const QString path = filePath(identity);
-    const auto json = readJson(path, error);
+    const auto json = readJson(m_folder, fileName(identity), error);
     if (!json)
         return std::nullopt;
     QString why;
@@ -161,7 +200,7 @@ std::optional<ProfileBook::Profiles> ProfileBook::load(const DeviceIdentity& ide
 
 bool ProfileBook::save(const DeviceIdentity& identity, const Profiles& profiles, QString* error)
 {
-    return writeJson(m_folder, filePath(identity), toJson(profiles), error);
+    return writeJson(m_folder, fileName(identity), toJson(profiles), error);
 }
 
 bool ProfileBook::remove(const DeviceIdentity& identity)
@@ -178,7 +217,7 @@ void ProfileBook::setAside(const DeviceIdentity& identity)
 
 std::optional<QVector<ProfileBook::Rule>> ProfileBook::rules(QString* error) const
 {
-    const auto json = readJson(rulesPath(), error);
+    const auto json = readJson(m_folder, QLatin1String(RulesName), error);
     if (!json)
         return std::nullopt;
     const QJsonValue rules = json->value(QLatin1String("rules"));
@@ -194,7 +233,7 @@ std::optional<QVector<ProfileBook::Rule>> ProfileBook::rules(QString* error) con
 bool ProfileBook::setRules(const QVector<Rule>& rules, QString* error)
 {
     const QJsonObject json { { QStringLiteral("schema"), SchemaVersion }, { QStringLiteral("rules"), rulesToJson(rules) } };
-    return writeJson(m_folder, rulesPath(), json, error);
+    return writeJson(m_folder, QLatin1String(RulesName), json, error);
 }
 
 std::optional<QVector<ProfileBook::Rule>> ProfileBook::parseRules(const QJsonArray& json, QString* error)
@@ -212,15 +251,17 @@ std::optional<QVector<ProfileBook::Rule>> ProfileBook::parseRules(const QJsonArr
             if (!isText(o, member))
                 return fail(field + QLatin1Char('.') + QLatin1String(member) + QStringLiteral(": not a text"));
         }
-        const Rule rule { o.value(QLatin1String("program")).toString(), o.value(QLatin1String("Version")).toString(),
+        Rule rule { o.value(QLatin1String("program")).toString(), o.value(QLatin1String("Version")).toString(),
             o.value(QLatin1String("profile")).toString() };
         if (rule.version.isEmpty() || rule.version.size() > MaxProgramLength)
             return fail(field + QStringLiteral(".Version: not a device"));
-        if (!isValidName(rule.profile))
+        const std::optional<QString> profile = checkedName(rule.profile);
+        if (!profile)
             return fail(field + QStringLiteral(".profile: not a profile name"));
+        rule.profile = *profile;
         // The program is an executable's file name, as the active-window source reports it.
         if (rule.program.size() > MaxProgramLength || rule.program.contains(QLatin1Char('/'))
-            || (!rule.program.isEmpty() && !isValidName(rule.program.left(MaxNameLength))))
+            || (!rule.program.isEmpty() && !checkedName(rule.program.left(MaxNameLength))))
             return fail(field + QStringLiteral(".program: not a program's file name"));
         for (const Rule& earlier : rules) {
             if (earlier.program == rule.program && earlier.version == rule.version)

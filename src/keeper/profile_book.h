@@ -66,7 +66,13 @@ public:
     // The profile the rules give a device for a program: its rule for the program, else its default
     // rule; empty when neither exists.
     static QString pick(const QVector<Rule>& rules, const QString& version, const QString& program);
-    // A name a page may give a profile: 1 to 64 characters, not only spaces, no control characters.
+    // The one check of a profile name: the name in the form it is stored and looked up in (NFC), or
+    // nothing when it is no name: empty, only spaces, longer than 64 characters, or holding a control
+    // character or an invisible one (a byte-order mark, zero-width or direction marks, separators).
+    static std::optional<QString> checkedName(const QString& name);
+    // What a refused name is told.
+    static QString nameRule();
+    // True for a name in its checked form, as every stored name is.
     static bool isValidName(const QString& name);
     // The profiles of a file's JSON, every field checked; the model must be the device's.
     static std::optional<Profiles> fromJson(const QJsonObject& json, const QString& model, QString* error);

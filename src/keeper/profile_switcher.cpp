@@ -8,6 +8,7 @@
 #include "session/device_store.h"
 #include "keeper/keeper.h"
 #include "platform/active_window.h"
+#include "window/files/folder_lock.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -64,13 +65,15 @@ const FunctionMap& ProfileSwitcher::functionMap()
     return *m_functionMap;
 }
 
-bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
+bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, const QString& asked, QString* error)
 {
-    if (!ProfileBook::isValidName(name))
-        return failWith(error,
-            QStringLiteral("a profile name has 1 to %1 characters, not only spaces, and no control characters")
-                .arg(ProfileBook::MaxNameLength));
+    const std::optional<QString> checked = ProfileBook::checkedName(asked);
+    if (!checked)
+        return failWith(error, ProfileBook::nameRule());
+    const QString& name = *checked;
     QMutexLocker lock(&m_store.writeLock());
+    // From the read to the write: a console beside the client saves into the same file.
+    const FolderLock folderLock(m_book.folder());
     QString why;
     auto profiles = m_book.load(identity, &why);
     if (!profiles) {
@@ -140,9 +143,11 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
     return true;
 }
 
-int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& name, QString* error)
+int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity, const QString& asked, QString* error)
 {
+    const QString name = ProfileBook::checkedName(asked).value_or(asked);
     QMutexLocker lock(&m_store.writeLock());
+    const FolderLock folderLock(m_book.folder());
     // Checked under the lock: an update that starts waits for the lock, so none starts from here on.
     if (m_keeper.isFirmwareRunning()) {
         failWith(error, QStringLiteral("a firmware update runs; try again when it has ended"));
@@ -211,6 +216,7 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
 
 void ProfileSwitcher::renameInRules(const QString& version, const QString& name, const QString& newName)
 {
+    const FolderLock folderLock(m_book.folder());
     QString error;
     const auto rules = m_book.rules(&error);
     if (!rules) {

@@ -1,12 +1,14 @@
 #include "session/device_store.h"
 
+#include "window/files/file_open.h"
+#include "window/files/folder_lock.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace {
 
@@ -20,9 +22,14 @@ DeviceStore::DeviceStore(const QString& folder)
 {
 }
 
+QString DeviceStore::fileName(const DeviceIdentity& identity)
+{
+    return identity.fileStem() + QStringLiteral(".json");
+}
+
 QString DeviceStore::filePath(const DeviceIdentity& identity) const
 {
-    return m_folder + QLatin1Char('/') + identity.fileStem() + QStringLiteral(".json");
+    return m_folder + QLatin1Char('/') + fileName(identity);
 }
 
 DeviceIdentity DeviceStore::resolve(const DeviceIdentity& reported) const
@@ -54,23 +61,24 @@ std::optional<WantedState> DeviceStore::load(const DeviceIdentity& identity, QSt
 
 std::optional<WantedState> DeviceStore::loadLocked(const DeviceIdentity& identity, QString* error) const
 {
-    QFile file(filePath(identity));
-    if (!file.exists()) {
+    const files::FileRead file = files::readBeneath(m_folder, fileName(identity), MaxFileSize);
+    if (file.status == files::FileRead::Missing) {
         WantedState empty;
         empty.identity = identity;
         return empty;
     }
     const auto refuse = [&](const QString& why) -> std::optional<WantedState> {
         if (error)
-            *error = file.fileName() + QStringLiteral(": ") + why;
+            *error = filePath(identity) + QStringLiteral(": ") + why;
         return std::nullopt;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be read"));
-    if (file.size() > MaxFileSize)
-        return refuse(QStringLiteral("larger than any store file"));
+    if (!file.ok()) {
+        if (error)
+            *error = file.error;
+        return std::nullopt;
+    }
     QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return refuse(QStringLiteral("not a JSON object (") + parseError.errorString() + QLatin1Char(')'));
     QString why;
@@ -85,6 +93,8 @@ std::optional<WantedState> DeviceStore::loadLocked(const DeviceIdentity& identit
 bool DeviceStore::update(const DeviceIdentity& identity, const std::function<void(WantedState&)>& change)
 {
     QMutexLocker lock(&m_mutex);
+    // Another process (a console beside the client) may record into the same file meanwhile.
+    const FolderLock folderLock(m_folder);
     QString error;
     auto state = loadLocked(identity, &error);
     if (!state) {
@@ -108,14 +118,11 @@ bool DeviceStore::save(const WantedState& state)
 
 bool DeviceStore::saveLocked(const WantedState& state)
 {
-    if (!QDir().mkpath(m_folder))
-        return false;
-    QSaveFile file(filePath(state.identity));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(state.toJson()).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qWarning().noquote() << "device store: cannot write" << file.fileName();
+    QString error;
+    if (!QDir().mkpath(m_folder)
+        || !files::writeBeneath(m_folder, fileName(state.identity),
+            QJsonDocument(state.toJson()).toJson(QJsonDocument::Indented), &error)) {
+        qWarning().noquote() << "device store: cannot write" << (error.isEmpty() ? m_folder : error);
         return false;
     }
     return true;
@@ -124,14 +131,14 @@ bool DeviceStore::saveLocked(const WantedState& state)
 QVector<DeviceIdentity> DeviceStore::prune(const QDateTime& before, const QVector<DeviceIdentity>& keep)
 {
     QMutexLocker lock(&m_mutex);
+    const FolderLock folderLock(m_folder);
     QVector<DeviceIdentity> removed;
     const QFileInfoList files = QDir(m_folder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files);
     for (const QFileInfo& info : files) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+        const files::FileRead file = files::readBeneath(m_folder, info.fileName(), MaxFileSize);
+        if (!file.ok())
             continue;
-        const auto state = WantedState::fromJson(QJsonDocument::fromJson(file.readAll()).object(), nullptr);
-        file.close();
+        const auto state = WantedState::fromJson(QJsonDocument::fromJson(file.bytes).object(), nullptr);
         // Only a file that is the device's own: a file renamed by hand names another device than its content.
         if (!state || filePath(state->identity) != info.filePath() || keep.contains(state->identity))
             continue;
@@ -146,19 +153,14 @@ QVector<DeviceIdentity> DeviceStore::prune(const QDateTime& before, const QVecto
 bool DeviceStore::savePendingRestore(const DeviceIdentity& identity, const QByteArray& backupFile)
 {
     QMutexLocker lock(&m_mutex);
-    if (!QDir().mkpath(m_folder))
-        return false;
-    QSaveFile file(filePath(identity) + QStringLiteral(".restore"));
-    return file.open(QIODevice::WriteOnly) && file.write(backupFile) == backupFile.size() && file.commit();
+    return QDir().mkpath(m_folder)
+        && files::writeBeneath(m_folder, fileName(identity) + QStringLiteral(".restore"), backupFile);
 }
 
 QByteArray DeviceStore::pendingRestore(const DeviceIdentity& identity) const
 {
     QMutexLocker lock(&m_mutex);
-    QFile file(filePath(identity) + QStringLiteral(".restore"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize * 2)
-        return {};
-    return file.readAll();
+    return files::readBeneath(m_folder, fileName(identity) + QStringLiteral(".restore"), MaxFileSize * 2).bytes;
 }
 
 void DeviceStore::clearPendingRestore(const DeviceIdentity& identity)

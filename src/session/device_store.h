@@ -13,13 +13,15 @@
 // The wanted state of every device seen, one readable JSON file per device
 // ("<model>@<serial>.json") in one folder. Writes are atomic; a file that does
 // not parse is never overwritten (it is moved aside to "<name>.bad" first).
-// Thread-safe: the encoder thread records assignments while the GUI thread reads.
+// Thread-safe: the encoder thread records assignments while the GUI thread reads; and safe between
+// processes on one folder: a change (update, prune) holds the folder's lock from its read to its write.
 class DeviceStore {
 public:
     explicit DeviceStore(const QString& folder);
 
     QString folder() const { return m_folder; }
     QString filePath(const DeviceIdentity& identity) const;
+    static QString fileName(const DeviceIdentity& identity);
 
     // The identity whose file belongs to a device reporting this model and serial: the file of that
     // serial, else the file whose written serial number is that serial (the device was renamed).

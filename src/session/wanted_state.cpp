@@ -110,6 +110,16 @@ std::optional<WantedState> WantedState::fromJson(const QJsonObject& json, QStrin
         return fail(QStringLiteral("schema"), "written by a newer version of the program");
     if (schema.toInt() < 1)
         return fail(QStringLiteral("schema"), "not a schema version");
+    // A member of the wrong type is refused, never read as empty: the file would lose it at the next write.
+    for (const char* text : { "model", "serial", "lastSeen", "serialNumber", "lighting" }) {
+        const QJsonValue value = json.value(QLatin1String(text));
+        if (!value.isUndefined() && !value.isString())
+            return fail(QLatin1String(text), "not a text");
+    }
+    if (json.contains(QLatin1String("properties")) && !json.value(QLatin1String("properties")).isObject())
+        return fail(QStringLiteral("properties"), "not an object");
+    if (json.contains(QLatin1String("memory")) && !json.value(QLatin1String("memory")).isArray())
+        return fail(QStringLiteral("memory"), "not a list");
     WantedState state;
     state.identity.model = json.value(QLatin1String("model")).toString();
     state.identity.serial = json.value(QLatin1String("serial")).toString();
@@ -142,6 +152,8 @@ std::optional<WantedState> WantedState::fromJson(const QJsonObject& json, QStrin
         return fail(QStringLiteral("memory"), "more regions than any device has");
     for (int i = 0; i < regions.size(); ++i) {
         const QString field = QStringLiteral("memory[%1]").arg(i);
+        if (!regions.at(i).isObject())
+            return fail(field, "not an object");
         const QJsonObject region = regions.at(i).toObject();
         bool ok = false;
         const QString addressText = region.value(QLatin1String("address")).toString();

@@ -1,9 +1,15 @@
 #include "app/app_options.h"
+#include "app/headless_console.h"
 #include "app/instance_channel.h"
 #include "app/quit.h"
+#include "engine/browser_client.h"
+#include "engine/headless/headless_engine.h"
 #include "platform/fake/fake_window_finder.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <cstdio>
 
 class TestAppCore : public QObject {
     Q_OBJECT
@@ -160,6 +166,33 @@ private slots:
         QFile(tree + QStringLiteral("/.hidden")).open(QIODevice::WriteOnly);
         QVERIFY(!::removeDirRecursively(tree));
         QVERIFY(QFileInfo::exists(tree + QStringLiteral("/.hidden")));
+    }
+
+    // The console's end of input says whether it waited for everything: work still running when it stopped
+    // waiting (its time limit reached) ends it with 1, not with a silent 0.
+    void consoleSaysWhenItStoppedWaiting_data()
+    {
+        QTest::addColumn<bool>("stillBusy");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("all done") << false << 0;
+        QTest::newRow("cut short") << true << 1;
+    }
+    void consoleSaysWhenItStoppedWaiting()
+    {
+        QFETCH(bool, stillBusy);
+        QFETCH(int, exitCode);
+        engine::BrowserClient client;
+        engine::headless::HeadlessEngine engine(&client);
+        std::FILE* out = std::tmpfile();
+        QVERIFY(out);
+        HeadlessConsole console(&engine, out);
+        console.setBusyTimeout(0);
+        console.addBusyCheck([stillBusy] { return stillBusy; });
+        QSignalSpy finished(&console, &HeadlessConsole::finished);
+        console.pushEnd();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), exitCode);
+        std::fclose(out);
     }
 };
 

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct RecordedReply {
@@ -55,6 +57,12 @@ void writeFile(const QString& path, const QByteArray& contents)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(contents);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -199,7 +207,8 @@ private slots:
             QVERIFY2(s.toInt() > previous && s.toInt() <= 100, qPrintable(states.join(QLatin1Char(','))));
             previous = s.toInt();
         }
-        QVERIFY(!QFile::exists(file));
+        // The image is the page's: read, not removed.
+        QCOMPARE(readFile(file), makeFirmwareImage(sampleFirmwareData(length, 3)));
         for (const QList<QVariant>& event : events)
             QVERIFY(event.at(0).toString() != QLatin1String("DevicesChanged"));
 
@@ -272,11 +281,60 @@ private slots:
         const QStringList steps = log.isEmpty() ? QStringList { "5", "-1" }
                                                 : QStringList { "5", "7", "10", "50", "90", "92", "95", "-1" };
         QCOMPARE(states, steps);
-        QVERIFY(!QFile::exists(file));
+        // Nothing the client did not make is removed, whatever went wrong.
+        QCOMPARE(QFile::exists(file), !image.isEmpty());
+        QCOMPARE(readFile(file), image);
         const DeviceState s = labState(lab);
         QCOMPARE(s.updateLog, log);
         QCOMPARE(s.versionNumber, QStringLiteral("10"));
         QCOMPARE(s.bootLoader, !log.isEmpty() || unplugInBootLoader);
+    }
+
+    // The device, the path and the image are checked before anything else happens, and the named file stays
+    // whatever it is: a text file given for a device that is not there, a relative name, a FIFO.
+    void neverRemovesTheFileItIsGiven_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("file"); // "victim" (a text file), "image" (a good image), "fifo"
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("no such device, any file") << "NO-SUCH-DEVICE"
+                                                  << "victim" << false;
+        QTest::newRow("no such device, a good image") << "NO-SUCH-DEVICE"
+                                                      << "image" << false;
+        QTest::newRow("a file that is no image") << m_key << "victim" << false;
+        QTest::newRow("a relative name") << m_key << "image" << true;
+        QTest::newRow("a FIFO") << m_key << "fifo" << false;
+    }
+
+    void neverRemovesTheFileItIsGiven()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, file);
+        QFETCH(bool, relative);
+        LabFixture lab;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        PlainDeviceAccess access(LabFixture::libraryPath());
+        DeviceCommands commands(access, sleeper);
+        RecordedReply reply;
+        commands.GetDevicesList({}, reply.fn());
+        const QString path = lab.path(file + QStringLiteral(".bin"));
+        const QByteArray contents
+            = file == QLatin1String("image") ? makeFirmwareImage(sampleFirmwareData(3000, 5)) : QByteArray("keep me\n");
+        if (file == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            writeFile(path, contents);
+        const QString before = QDir::currentPath();
+        if (relative)
+            QVERIFY(QDir::setCurrent(QFileInfo(path).absolutePath()));
+        const QStringList states = runUpdate(commands, key, relative ? QFileInfo(path).fileName() : path);
+        QDir::setCurrent(before);
+        QCOMPARE(states, (QStringList { QStringLiteral("5"), QStringLiteral("-1") }));
+        QVERIFY(QFileInfo::exists(path));
+        if (file != QLatin1String("fifo"))
+            QCOMPARE(readFile(path), contents);
+        QVERIFY(labState(lab).updateLog.isEmpty());
+        QVERIFY(!labState(lab).bootLoader);
     }
 
     void secondUpdateWhileOneRunsIsDropped()

@@ -1,7 +1,9 @@
 // The doctor's checks: one row per missing piece against a fake machine, the page command,
 // and the real probe on a sysfs tree of our own.
+#include "browser/themepack/theme_pack_writer.h"
 #include "doctor/diagnostics_commands.h"
 #include "doctor/doctor.h"
+#include "doctor/doctor_files.h"
 #include "platform/fake/fake_system_probe.h"
 #include "platform/linux/linux_system_probe.h"
 
@@ -131,6 +133,61 @@ private slots:
                 QVERIFY2(other.status == Status::Ok, qPrintable(other.name));
         }
         QCOMPARE(blocksUse(findings), status == Status::Problem);
+    }
+
+    // The client's own files: a folder it cannot write and a page pack that is missing or broken are Problems,
+    // said by the doctor rather than found out later (a setting that is not kept, "page load failed").
+    void foldersAndPages_data()
+    {
+        QTest::addColumn<QString>("folder"); // "fine", "a file", "proc"
+        QTest::addColumn<QString>("pack"); // "fine", "missing", "garbage"
+        QTest::addColumn<Status>("folderStatus");
+        QTest::addColumn<Status>("packStatus");
+        QTest::newRow("all well") << "fine"
+                                  << "fine" << Status::Ok << Status::Ok;
+        QTest::newRow("folder is a file") << "a file"
+                                          << "fine" << Status::Problem << Status::Ok;
+        QTest::newRow("folder no one may write") << "proc"
+                                                 << "fine" << Status::Problem << Status::Ok;
+        QTest::newRow("pages missing") << "fine"
+                                       << "missing" << Status::Ok << Status::Problem;
+        QTest::newRow("pages broken") << "fine"
+                                      << "garbage" << Status::Ok << Status::Problem;
+    }
+
+    void foldersAndPages()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, pack);
+        QFETCH(Status, folderStatus);
+        QFETCH(Status, packStatus);
+        QTemporaryDir dir;
+        QString appFolder = dir.filePath(QStringLiteral("app/"));
+        if (folder == QLatin1String("a file")) {
+            QVERIFY(write(dir.filePath(QStringLiteral("file")), "x"));
+            appFolder = dir.filePath(QStringLiteral("file"));
+        } else if (folder == QLatin1String("proc")) {
+            appFolder = QStringLiteral("/proc/self/");
+        }
+        const QString packPath = dir.filePath(QStringLiteral("theme.pak"));
+        if (pack == QLatin1String("fine")) {
+            const auto bytes = writeThemePack(
+                { ThemePackFile { QStringLiteral("theme/main/client.html"), QByteArray("<html/>") } }, {});
+            QVERIFY(bytes);
+            QVERIFY(write(packPath, *bytes));
+        } else if (pack == QLatin1String("garbage")) {
+            QVERIFY(write(packPath, QByteArray(10, 'x')));
+        }
+        const QVector<Diagnosis> findings = diagnoseFiles(appFolder, packPath);
+        const Diagnosis* folderFinding = find(findings, QStringLiteral("application folder"));
+        const Diagnosis* packFinding = find(findings, QStringLiteral("pages"));
+        QVERIFY(folderFinding && packFinding);
+        QVERIFY2(folderFinding->status == folderStatus, qPrintable(folderFinding->text));
+        QVERIFY2(packFinding->status == packStatus, qPrintable(packFinding->text));
+        QCOMPARE(blocksUse(findings), folderStatus != Status::Ok || packStatus != Status::Ok);
+        // Nothing is left behind by the check.
+        if (folder == QLatin1String("fine"))
+            QVERIFY(QDir(appFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void pageCommandRepliesTheSameChecks()

@@ -96,10 +96,11 @@ private slots:
         QTest::addColumn<QString>("path");
         const QStringList forms { QStringLiteral("../outside/victim"), QStringLiteral("out/victim"),
             QStringLiteral("sub/../../outside/victim"), QStringLiteral("..\\outside\\victim"),
-            QStringLiteral("ABSOLUTE") };
+            QStringLiteral("ABSOLUTE"), QStringLiteral("LINK") + QChar(0), QStringLiteral("p.dat") + QChar(0) };
         for (const char* member : { "EXEPath", "FileName", "UnPath" }) {
             for (const QString& form : forms)
-                QTest::newRow(qPrintable(QString::fromUtf8(member) + QLatin1Char(' ') + form))
+                QTest::newRow(qPrintable(QString::fromUtf8(member) + QLatin1Char(' ')
+                    + QString(form).replace(QChar(0), QStringLiteral("<NUL>"))))
                     << QString::fromUtf8(member) << form;
         }
     }
@@ -109,6 +110,11 @@ private slots:
         QFETCH(QString, path);
         if (path == QLatin1String("ABSOLUTE"))
             path = m_fx->path("outside/victim");
+        // A link out, named with a NUL after it: a check that cannot see the name must not let the open follow it.
+        if (path.startsWith(QLatin1String("LINK"))) {
+            QVERIFY(QFile::link(m_fx->path("outside/victim"), m_fx->path("app/link.pkg")));
+            path.replace(QLatin1String("LINK"), QLatin1String("link.pkg"));
+        }
         const QByteArray pkg = FilesFixture::package({ { QStringLiteral("victim/x"), QByteArray("x") } });
         QVERIFY(FilesFixture::write(m_fx->path("outside/victim"), pkg));
         QVERIFY(FilesFixture::write(m_fx->path("app/p.dat"), pkg));

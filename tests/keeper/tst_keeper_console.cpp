@@ -89,6 +89,59 @@ private slots:
         QVERIFY(appLog(lab).contains("verified"));
     }
 
+    // The keeper's warnings reach the one log, not only standard error (which a client started from the menu loses).
+    void keeperWarningsReachTheLog()
+    {
+        LabCopy lab;
+        QVERIFY(lab.isValid());
+        QVERIFY(QDir().mkpath(lab.path("devices")));
+        QFile corrupt(lab.path("devices/TSV-MOUSE-M100@M100-000001.json"));
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("{\"schema\":1,\"model\":");
+        corrupt.close();
+        const auto run = lab.console({ requestText({ { "FuncName", "GetDevicesList" } }), customButton("16", "DPI+") });
+        QCOMPARE(run.outcome(2), QStringLiteral("success"));
+        QVERIFY(QFile::exists(lab.path("devices/TSV-MOUSE-M100@M100-000001.json.bad")));
+        QVERIFY2(appLog(lab).contains("moved aside to .bad"), qPrintable(appLog(lab)));
+    }
+
+    // Two consoles on one application folder save profiles at once: every save they acknowledged is on disk.
+    void twoConsolesLoseNoSave()
+    {
+        LabCopy lab;
+        QVERIFY(lab.isValid());
+        const support::ConsoleOptions options = lab.consoleOptions();
+        QProcess consoles[2];
+        for (int c = 0; c < 2; ++c) {
+            consoles[c].setProcessEnvironment(support::consoleEnvironment(options));
+            consoles[c].start(support::binary("tessavine"), support::consoleArguments(options));
+            QVERIFY(consoles[c].waitForStarted());
+        }
+        // Interleaved lines, so that both are saving while the other one is.
+        for (int i = 1; i <= 30; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const QString name = QStringLiteral("%1-%2").arg(c ? "b" : "a").arg(i);
+                consoles[c].write(
+                    (requestText({ { "FuncName", "SaveProfile" }, { "Version", "TSV-MOUSE-M100" }, { "Name", name } })
+                        + '\n')
+                        .toUtf8());
+            }
+        }
+        int successes = 0;
+        for (QProcess& console : consoles) {
+            console.closeWriteChannel();
+            QVERIFY(console.waitForFinished(120000));
+            QCOMPARE(console.exitCode(), 0);
+            const QList<QByteArray> lines = console.readAllStandardOutput().split('\n');
+            for (const QByteArray& line : lines)
+                successes += QJsonDocument::fromJson(line).object().value("text").toString() == "SaveProfile success";
+        }
+        QCOMPARE(successes, 60);
+        const auto listed
+            = lab.console({ requestText({ { "FuncName", "ListProfiles" }, { "Version", "TSV-MOUSE-M100" } }) });
+        QCOMPARE(QJsonDocument::fromJson(listed.text(1).toUtf8()).array().size(), 60);
+    }
+
     void backupDryRunRestore()
     {
         LabCopy lab;

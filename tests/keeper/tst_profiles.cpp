@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Command = void (KeeperCommands::*)(const QJsonObject&, ReplyFn);
 
 class TestProfiles : public QObject {
@@ -225,6 +227,55 @@ private slots:
             valid && name.size() < 64);
     }
 
+    // One check at save, rename, rules and load: what a save accepts is stored as checked and reads back,
+    // so the next listing and the next save never find the file refused.
+    void namesAreStoredAsChecked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        // Not fromUtf16: it takes a leading byte-order mark for one and drops it.
+        const auto u = [](const char16_t* text) { return QStringView(text).toString(); };
+        QTest::newRow("plain") << "Game"
+                               << "Game";
+        QTest::newRow("decomposed accent") << u(u"Cafe\u0301") << u(u"Caf\u00e9");
+        QTest::newRow("byte-order mark alone") << u(u"\ufeff") << "";
+        QTest::newRow("byte-order mark first") << u(u"\ufeffGame") << "";
+        QTest::newRow("zero-width space") << u(u"Ga\u200bme") << "";
+        QTest::newRow("zero-width joiner") << u(u"Ga\u200dme") << "";
+        QTest::newRow("right-to-left override") << u(u"\u202eemaG") << "";
+        QTest::newRow("left-to-right isolate") << u(u"\u2066Game\u2069") << "";
+        QTest::newRow("line separator") << u(u"Ga\u2028me") << "";
+        QTest::newRow("delete") << "Game"
+                                << "";
+    }
+
+    void namesAreStoredAsChecked()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        const auto saved = call(&KeeperCommands::SaveProfile, { { "Name", name } });
+        QVERIFY2(saved.first == !stored.isEmpty(), qPrintable(saved.second));
+        const auto listed = call(&KeeperCommands::ListProfiles, {});
+        QVERIFY2(listed.first, qPrintable(listed.second));
+        QVERIFY(call(&KeeperCommands::SaveProfile, { { "Name", "Other" } }).first);
+        QVERIFY(!QFile::exists(profileFile() + ".bad"));
+        const QJsonArray rules { QJsonObject { { "program", "game" }, { "Version", m_key }, { "profile", name } } };
+        QCOMPARE(call(&KeeperCommands::SetProfileRules, { { "Rules", rules } }).first, !stored.isEmpty());
+        const auto readRules = call(&KeeperCommands::GetProfileRules, {});
+        QVERIFY2(readRules.first, qPrintable(readRules.second));
+        if (stored.isEmpty()) {
+            QCOMPARE(list(), QStringLiteral("[{\"active\":true,\"name\":\"Other\"}]"));
+            return;
+        }
+        QVERIFY2(list().contains(QStringLiteral("{\"active\":false,\"name\":\"") + stored + "\"}"), qPrintable(list()));
+        QCOMPARE(
+            QJsonDocument::fromJson(readRules.second.toUtf8()).array().at(0).toObject().value("profile").toString(),
+            stored);
+        // Asked for in the form it was given, the profile is found.
+        QVERIFY(call(&KeeperCommands::ActivateProfile, { { "Name", name } }).first);
+        QVERIFY(list().contains(QStringLiteral("{\"active\":true,\"name\":\"") + stored + "\"}"));
+    }
+
     void aDeviceKeepsAtMost64Profiles()
     {
         for (int i = 0; i < ProfileBook::MaxProfiles; ++i)
@@ -289,6 +340,45 @@ private slots:
         QFile bad(profileFile() + ".bad");
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QCOMPARE(bad.readAll(), contents);
+    }
+
+    // A backup is read only from a regular file below the backups folder: a link out (also when a NUL hides
+    // it from a check by name), a FIFO or a device is refused without waiting or reading it.
+    void restoresOnlyFromTheBackupsFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a backup") << "mine.backup"
+                                  << "";
+        QTest::newRow("a link out") << "link.backup"
+                                    << "leads outside its folder";
+        QTest::newRow("a link out, NUL after it")
+            << QStringLiteral("link.backup") + QChar(0) << "must name a file inside the backups folder";
+        QTest::newRow("a folder link out") << "out/outside.backup"
+                                           << "leads outside its folder";
+        QTest::newRow("a FIFO") << "fifo.backup"
+                                << "not a regular file";
+        QTest::newRow("an endless device") << "zero.backup"
+                                           << "leads outside its folder";
+        QTest::newRow("a parent") << "../outside/outside.backup"
+                                  << "must name a file inside the backups folder";
+    }
+
+    void restoresOnlyFromTheBackupsFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QVERIFY(call(&KeeperCommands::BackupDevice, { { "FilePath", "mine.backup" } }).first);
+        const QString backups = m_dir->filePath("backups");
+        QVERIFY(QDir().mkpath(m_dir->filePath("outside")));
+        QVERIFY(QFile::copy(backups + "/mine.backup", m_dir->filePath("outside/outside.backup")));
+        QVERIFY(QFile::link(m_dir->filePath("outside/outside.backup"), backups + "/link.backup"));
+        QVERIFY(QFile::link(m_dir->filePath("outside"), backups + "/out"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), backups + "/zero.backup"));
+        QCOMPARE(::mkfifo(QFile::encodeName(backups + "/fifo.backup").constData(), 0600), 0);
+        const auto restored = call(&KeeperCommands::RestoreDevice, { { "FilePath", name }, { "DryRun", "true" } });
+        QVERIFY2(restored.first == message.isEmpty(), qPrintable(restored.second));
+        QVERIFY2(restored.second.contains(message), qPrintable(restored.second));
     }
 
     // Only on request; a device present now stays, however long ago the store last saw it.

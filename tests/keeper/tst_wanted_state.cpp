@@ -90,6 +90,18 @@ private slots:
             many.append(QJsonObject { { "address", QString::number(i * 2, 16) }, { "bytes", "01" } });
         QTest::newRow("huge count") << "memory" << QJsonValue(many) << "memory: more regions";
         QTest::newRow("short frame") << "lighting" << QJsonValue("01,02") << "lighting: not a 1024-byte frame";
+        // Wrong types are refused, never read as empty (the next write would drop what they stand for).
+        QTest::newRow("properties a text") << "properties" << QJsonValue("x") << "properties: not an object";
+        QTest::newRow("properties a list") << "properties" << QJsonValue(QJsonArray {}) << "properties: not an object";
+        QTest::newRow("property a number")
+            << "properties" << QJsonValue(QJsonObject { { "16", 5 } }) << "properties.16: not a hexadecimal";
+        QTest::newRow("memory an object") << "memory" << QJsonValue(QJsonObject {}) << "memory: not a list";
+        QTest::newRow("memory region a text")
+            << "memory" << QJsonValue(QJsonArray { "0x200" }) << "memory[0]: not an object";
+        QTest::newRow("model a number") << "model" << QJsonValue(5) << "model: not a text";
+        QTest::newRow("serial a list") << "serial" << QJsonValue(QJsonArray {}) << "serial: not a text";
+        QTest::newRow("serial number a number") << "serialNumber" << QJsonValue(42) << "serialNumber: not a text";
+        QTest::newRow("lighting an object") << "lighting" << QJsonValue(QJsonObject {}) << "lighting: not a text";
     }
 
     void refusesBadFiles()
@@ -162,6 +174,9 @@ private slots:
         QJsonObject other = saneState();
         other.insert("model", "ANOTHER");
         QTest::newRow("another device") << QJsonDocument(other).toJson();
+        QJsonObject wrongType = saneState();
+        wrongType.insert("properties", "x");
+        QTest::newRow("properties of the wrong type") << QJsonDocument(wrongType).toJson();
     }
 
     void storeRefusesCorruptFiles()
@@ -183,6 +198,27 @@ private slots:
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QCOMPARE(bad.readAll(), contents);
         QCOMPARE(store.load(id)->properties.size(), 1);
+    }
+
+    // Two stores on one folder (as a console beside the client has) record into one device's file at once:
+    // every change lands, since each read-change-write holds the folder's lock.
+    void twoStoresOnOneFolderLoseNothing()
+    {
+        QTemporaryDir dir;
+        const DeviceIdentity id { QStringLiteral("TSV-MOUSE-M100"), QStringLiteral("M100-000001") };
+        const auto record = [&dir, &id](int first) {
+            DeviceStore store(dir.path());
+            for (int property = first; property < first + 100; ++property)
+                store.update(
+                    id, [property](WantedState& s) { s.properties.insert(property, QByteArray(1, char(property))); });
+        };
+        std::unique_ptr<QThread> other(QThread::create(record, 100));
+        other->start();
+        record(0);
+        QVERIFY(other->wait(60000));
+        const auto state = DeviceStore(dir.path()).load(id);
+        QVERIFY(state);
+        QCOMPARE(state->properties.size(), 200);
     }
 
     void prunesOnlyOldDevices()
@@ -226,6 +262,14 @@ private slots:
         QTest::newRow("huge property") << resigned("properties", QJsonObject { { "3", keeper::hexText(QByteArray(4000, 1)) } })
                                        << "properties.3: not a byte list";
         QTest::newRow("no model") << resigned("model", "") << "model: missing";
+        // Wrong types are refused, never read as empty.
+        QTest::newRow("property a number")
+            << resigned("properties", QJsonObject { { "16", 5 } }) << "properties.16: not a byte list";
+        QTest::newRow("properties a list") << resigned("properties", QJsonArray {}) << "properties: not an object";
+        QTest::newRow("properties a text") << resigned("properties", "x") << "properties: not an object";
+        QTest::newRow("memory a number") << resigned("memory", 5) << "memory: not a text";
+        QTest::newRow("memory size a text") << resigned("memorySize", "4096") << "memorySize: not a number";
+        QTest::newRow("model a list") << resigned("model", QJsonArray { "TSV-MOUSE-M100" }) << "model: not a text";
     }
 
     void refusesBadBackups()

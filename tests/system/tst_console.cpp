@@ -77,6 +77,40 @@ private slots:
                 QStringLiteral("{\"request\":1,\"reply\":\"none\"}") }));
     }
 
+    // Closing a view (or the main page's view after a login) is no end of the script: every later request is
+    // answered and the console ends at the end of its input, as always.
+    void closingAViewKeepsTheScriptGoing_data()
+    {
+        QTest::addColumn<QStringList>("opening");
+        const QString view
+            = QStringLiteral("{\"FuncName\":\"OpenView\",\"Url\":\"http://app.tessavine.local/local/tessavine/x.html\","
+                             "\"Width\":\"400\",\"Height\":\"300\"}");
+        const QString login = QStringLiteral(
+            "{\"FuncName\":\"LoginMain\",\"Url\":\"http://app.tessavine.local/local/tessavine/client.html\","
+            "\"width\":\"1160\",\"height\":\"720\"}");
+        QTest::newRow("no view open") << QStringList {};
+        QTest::newRow("a view open") << QStringList { view };
+        QTest::newRow("after a login") << QStringList { login };
+        QTest::newRow("a view open after a login") << QStringList { login, view };
+    }
+
+    void closingAViewKeepsTheScriptGoing()
+    {
+        QFETCH(QStringList, opening);
+        QStringList requests = opening;
+        requests << QStringLiteral("{\"FuncName\":\"CloseView\"}");
+        // Requests that answer at once and navigate nowhere.
+        for (int i = 0; i < 20; ++i)
+            requests << QStringLiteral("MoveWindow 0,0,1160,720");
+        QTemporaryDir dir;
+        const support::ConsoleRun run = runConsole(dir, requests);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.filter(QStringLiteral("\"reply\":\"success\"")).size(), 20);
+        // The requests that answer nothing are reported as such at the very end.
+        QCOMPARE(run.lines.filter(QStringLiteral("\"reply\":\"none\"")).size(), opening.size() + 1);
+        QVERIFY2(run.lines.last().contains(QStringLiteral("\"reply\":\"none\"")), qPrintable(run.lines.last()));
+    }
+
     // Every request of a burst is accounted for once, answers in request order.
     void burstOfTenThousand()
     {

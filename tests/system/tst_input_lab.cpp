@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Reports in short: "kb <modifiers> <keys>" and "ms <buttons> <x>,<y> <wheel>".
@@ -285,6 +287,67 @@ private slots:
         const support::ConsoleRun run = support::runConsole(options, {});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("line 2"), "the error names the line");
+    }
+
+    // What the lab is given on the command line is read as a regular file, capped, and never written over
+    // before it is read: a FIFO, a device or a huge file ends the start with a word instead of a hang.
+    void hostileLabFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("source"); // "script", "fifo", "zero", "huge", "far"
+        QTest::addColumn<QString>("log"); // "file", "fifo", "script"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO as the script") << "fifo"
+                                            << "file"
+                                            << "not a regular file";
+        QTest::newRow("endless device as the script") << "zero"
+                                                      << "file"
+                                                      << "not a regular file";
+        QTest::newRow("script larger than any") << "huge"
+                                                << "file"
+                                                << "larger than";
+        QTest::newRow("a time no clock holds") << "far"
+                                               << "file"
+                                               << "line 1: \"at\" must be a number of milliseconds";
+        QTest::newRow("FIFO as the log") << "script"
+                                         << "fifo"
+                                         << "not a regular file";
+        QTest::newRow("the script as the log") << "script"
+                                               << "script"
+                                               << "is the file being read";
+    }
+
+    void hostileLabFilesAreRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, log);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString scriptPath = dir.filePath("strokes.jsonl");
+        const QByteArray strokes = (keyStroke(0, 30, 0) + '\n').toUtf8();
+        QFile script(scriptPath);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(source == "far" ? QByteArray("{\"at\":1e300,\"device\":1,\"code\":30,\"state\":0}\n") : strokes);
+        if (source == "huge")
+            QVERIFY(script.resize(65 * 1024 * 1024)); // sparse: no time or disk spent
+        script.close();
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString sourcePath = source == "fifo" ? fifo
+            : source == "zero"                      ? QStringLiteral("/dev/zero")
+                                                    : scriptPath;
+        const QString logPath = log == "fifo" ? fifo : log == "script" ? scriptPath : dir.filePath("effects.jsonl");
+
+        support::ConsoleOptions options;
+        options.appDir = dir.path();
+        options.extraArguments
+            = QStringList { "--input", "none", "--input-source", "script:" + sourcePath, "--input-log", logPath };
+        const support::ConsoleRun run = support::runConsole(options, {});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        if (source == "script") {
+            QVERIFY(script.open(QIODevice::ReadOnly));
+            QCOMPARE(script.readAll(), strokes);
+        }
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef TESSAVINE_HAVE_BREAKPAD
@@ -118,11 +120,20 @@ bool CrashHandler::install(const QString& dumpFolder, const QString& reporter, e
         say(QStringLiteral("CrashHandler: this build writes no crash dumps"));
         return false;
     }
-    // Only the user may read what a dump holds (memory of the client).
-    if (!QDir().mkpath(dumpFolder)
-        || !QFile::setPermissions(
-            dumpFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    // Only the user may read what a dump holds (memory of the client). The folder itself is made private,
+    // never what a link there points to: that is someone else's folder.
+    if (!QDir().mkpath(dumpFolder)) {
         say(QStringLiteral("CrashHandler: crash folder %1 cannot be made, no crash dumps").arg(dumpFolder));
+        return false;
+    }
+    const int folder
+        = ::open(QFile::encodeName(dumpFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool isPrivate = folder >= 0 && ::fchmod(folder, S_IRWXU) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    if (!isPrivate) {
+        say(QStringLiteral("CrashHandler: crash folder %1 is a link or cannot be made private, no crash dumps")
+                .arg(dumpFolder));
         return false;
     }
 #ifdef TESSAVINE_HAVE_BREAKPAD

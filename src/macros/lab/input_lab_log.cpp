@@ -1,14 +1,22 @@
 #include "macros/lab/input_lab_log.h"
 
+#include "window/files/file_open.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-bool InputLabLog::open(const QString& path, QString* error)
+#include <unistd.h>
+
+bool InputLabLog::open(const QString& path, QString* error, std::optional<std::pair<dev_t, ino_t>> notThis)
 {
     QMutexLocker lock(&m_mutex);
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    files::Fd fd = files::openRegularForWriting(path, true, error, notThis);
+    if (!fd.valid())
+        return false;
+    const int handle = fd.release();
+    if (!m_file.open(handle, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
         *error = path + QStringLiteral(": ") + m_file.errorString();
         return false;
     }

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 
 class QJsonValue;
 
@@ -14,8 +17,9 @@ class QJsonValue;
 // from several threads; each is written and flushed whole.
 class InputLabLog {
 public:
-    // Creates or truncates the file; false (with error) when it cannot be written.
-    bool open(const QString& path, QString* error);
+    // Creates or truncates the file; false (with error) when it cannot be written, is no regular file
+    // (a FIFO would block the client, a device take anything) or is the file notThis (device, inode) names.
+    bool open(const QString& path, QString* error, std::optional<std::pair<dev_t, ino_t>> notThis = {});
     void startReplay();
     bool replayStarted() const { return m_replayStarted; }
     double elapsedMs() const;

@@ -1,8 +1,8 @@
 #include "macros/lab/script_input_filter.h"
 
 #include "macros/lab/input_lab_log.h"
+#include "window/files/file_open.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QMap>
 
@@ -53,15 +53,16 @@ ScriptInputFilter::ScriptInputFilter(InputLabLog* log)
 
 bool ScriptInputFilter::load(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = path + QStringLiteral(": ") + file.errorString();
+    const files::FileRead file = files::readRegularFile(path, MaxScriptBytes);
+    if (!file.ok()) {
+        *error = file.error;
         return false;
     }
-    if (!parse(file.readAll(), error)) {
+    if (!parse(file.bytes, error)) {
         *error = path + QStringLiteral(":") + *error;
         return false;
     }
+    m_fileIdentity = std::make_pair(file.device, file.inode);
     return true;
 }
 
@@ -86,8 +87,10 @@ bool ScriptInputFilter::parse(const QByteArray& text, QString* error)
         } else {
             const QJsonObject object = document.object();
             timed.at = object.value(QLatin1String("at")).toDouble(-1);
-            if (!object.value(QLatin1String("at")).isDouble() || timed.at < 0)
-                problem = QStringLiteral("\"at\" must be a number of milliseconds, not negative");
+            // Bounded: the time becomes a count of clock ticks, which a huge number would overflow.
+            if (!object.value(QLatin1String("at")).isDouble() || !(timed.at >= 0 && timed.at <= MaxAtMs))
+                problem
+                    = QStringLiteral("\"at\" must be a number of milliseconds from 0 to %1").arg(MaxAtMs, 0, 'f', 0);
             else if (readInt(object, "device", 1, 20, &device, &problem) && device == 0)
                 problem = QStringLiteral("\"device\" is missing");
             if (problem.isEmpty()) {

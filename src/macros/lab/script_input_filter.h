@@ -6,6 +6,9 @@
 #include <QVector>
 
 #include <atomic>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 
 class InputLabLog;
 
@@ -19,8 +22,16 @@ class ScriptInputFilter : public InputFilter {
 public:
     explicit ScriptInputFilter(InputLabLog* log);
 
-    // Reads the script; false with an error naming the line when a line is not a stroke.
+    // The largest script read: a day of strokes at a thousand a second is far smaller.
+    static constexpr qint64 MaxScriptBytes = 64 * 1024 * 1024;
+    // The latest time a stroke may have, in milliseconds: one day.
+    static constexpr double MaxAtMs = 24.0 * 3600 * 1000;
+
+    // Reads the script (a regular file of at most MaxScriptBytes); false with an error naming the line
+    // when a line is not a stroke.
     bool load(const QString& path, QString* error);
+    // The script file read by load (device, inode), so that no one writes over it.
+    std::optional<std::pair<dev_t, ino_t>> fileIdentity() const { return m_fileIdentity; }
     // The same from text (for tests and tools).
     bool parse(const QByteArray& text, QString* error);
     int strokeCount() const { return m_strokes.size(); }
@@ -43,6 +54,7 @@ private:
     QStringList m_deviceNames;
     int m_next = 0;
     bool m_loaded = false;
+    std::optional<std::pair<dev_t, ino_t>> m_fileIdentity;
     std::atomic<bool> m_closed { false };
 };
 

@@ -1,5 +1,7 @@
 #include "window/files/base_path.h"
 
+#include "window/files/file_open.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,7 +24,8 @@ QString canonicalFolder(const QString& folder)
 
 std::optional<QString> resolveUnder(const QString& base, const QString& relative)
 {
-    if (base.isEmpty() || relative.isEmpty() || relative.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(relative))
+    // A NUL or another control character is refused here: the checks below would see a name the kernel never does.
+    if (base.isEmpty() || !cleanRelativeName(relative))
         return std::nullopt;
     const QString root = canonicalFolder(base);
     QString path = root;

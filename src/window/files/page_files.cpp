@@ -1,13 +1,19 @@
 #include "window/files/page_files.h"
 
 #include "window/files/base_path.h"
+#include "window/files/file_open.h"
 #include "window/files/xpath_print.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace files {
+namespace {
+
+// The pages' XML files are a few hundred kilobytes at most.
+constexpr qint64 MaxPageFileBytes = 64 * 1024 * 1024;
+
+} // namespace
 
 PageFiles::PageFiles(QString readFolder, QString writeFolder)
     : m_readFolder(std::move(readFolder))
@@ -24,11 +30,11 @@ std::optional<QByteArray> PageFiles::read(const QString& relative)
     if (cached != m_cache.constEnd())
         return *cached;
     // Only regular files: a FIFO or device planted in the shared temporary folder would block or never end.
-    QFile file(*path);
-    if (!QFileInfo(*path).isFile() || !file.open(QIODevice::ReadOnly))
+    files::FileRead file = readRegularFile(*path, MaxPageFileBytes);
+    if (!file.ok())
         return QByteArray();
     // Text as the pages wrote it: line ends are normalised the way a text read would.
-    QByteArray text = file.readAll();
+    QByteArray text = std::move(file.bytes);
     text.replace("\r\n", "\n");
     m_cache.insert(*path, text);
     return text;

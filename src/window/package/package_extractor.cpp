@@ -1,5 +1,6 @@
 #include "window/package/package_extractor.h"
 
+#include "window/files/file_open.h"
 #include "window/package/package_format.h"
 
 #include <QDir>
@@ -8,10 +9,10 @@
 #include <QSet>
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace package {
 namespace {
@@ -173,11 +174,12 @@ std::optional<QString> entryTarget(Variant variant, const QString& path)
 
 ExtractResult extract(const ExtractOptions& options)
 {
-    QFile source(options.source);
-    if (!source.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("cannot open %1: %2").arg(options.source, source.errorString()));
-    const QByteArray file = source.readAll();
-    source.close();
+    // Only a regular file, never more than a body may decode to: a FIFO or a device named as a package
+    // would block or never end.
+    const files::FileRead source = files::readRegularFile(options.source, qint64(options.limits.maxOutput));
+    if (!source.ok())
+        return failure(QStringLiteral("cannot read ") + source.error);
+    const QByteArray& file = source.bytes;
     if (file.size() <= BodyOffset)
         return failure(QStringLiteral("not a package: %1 is %2 bytes").arg(options.source).arg(file.size()));
     if (options.variant != Variant::Theme)

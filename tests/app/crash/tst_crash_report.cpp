@@ -92,6 +92,27 @@ private slots:
         }
     }
 
+    // A crash folder that is a link is refused, and what it points to keeps its permissions.
+    void crashFolderLinkIsNotMadePrivate()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(target));
+        const QFileDevice::Permissions before = QFileInfo(target).permissions();
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state/tessavine"))));
+        const QString folder = dir.filePath(QStringLiteral("state/tessavine/crashes"));
+        QVERIFY(QFile::link(target, folder));
+        engine::Log log(dir.filePath(QStringLiteral("app.log")));
+        CrashHandler handler;
+        QVERIFY(!handler.install(folder, QStringLiteral("/nonexistent/tessavine-crash-reporter"), &log));
+        QCOMPARE(QFileInfo(target).permissions(), before);
+        if (CrashHandler::available()) {
+            QFile file(log.path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("is a link")));
+        }
+    }
+
     void dumpFolderFollowsXdgStateHome()
     {
         qputenv("XDG_STATE_HOME", "/tmp/state-x");

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "doctor/doctor.h"
+
+// The checks of the client's own files: whether the application folder (settings, profiles, page files,
+// the device store) can be written, and whether the page pack is there and reads as one. Both are
+// Problems when not: the client would start and then keep nothing, or show no page.
+QVector<Diagnosis> diagnoseFiles(const QString& appFolder, const QString& pagePack);
