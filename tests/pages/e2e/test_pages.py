@@ -926,8 +926,10 @@ class PagesTest(unittest.TestCase):
 
 # The game-mode test runs the client with the input lab: one stroke far in the future keeps its filter running.
 GAME_SCRIPT = os.path.join(tempfile.gettempdir(), "tessavine-e2e-idle-strokes-%d.jsonl" % os.getpid())
+# The input log must be a regular file the client can write (it refuses /dev/null).
+GAME_LOG = os.path.join(tempfile.gettempdir(), "tessavine-e2e-input-log-%d.jsonl" % os.getpid())
 PagesTest.CLIENT_ARGS["test_game_mode_map"] = ("--input-source", "script:" + GAME_SCRIPT,
-                                               "--input-log", os.devnull)
+                                               "--input-log", GAME_LOG)
 
 
 def setUpModule():
@@ -937,6 +939,8 @@ def setUpModule():
 
 def tearDownModule():
     os.remove(GAME_SCRIPT)
+    if os.path.exists(GAME_LOG):
+        os.remove(GAME_LOG)
     for name, values in MEASURES.items():
         print("measure: %s median %.0f max %.0f over %d" % (name, statistics.median(values), max(values), len(values)))
 
