@@ -1,7 +1,10 @@
 // One device: its tabs are built from its model configuration ("GetLocalConf"),
-// the command packet of the page's language and the key lists.
+// the command packet of the page's language and the key lists, and show what
+// the device holds (lib/device-model.js, loaded again whenever the device may
+// hold something else). Undo and redo cover every tab's writes.
 import * as commands from "./lib/commands.js";
 import { parseXml, readConf, readPacket } from "./lib/conf.js";
+import { DeviceModel, NotWritable } from "./lib/device-model.js";
 import { commandPacket, nameOf } from "./lib/i18n.js";
 import { sidedKey } from "./lib/keyboard.js";
 import { displayName, modelFor } from "./lib/models.js";
@@ -14,8 +17,9 @@ import { mountPerformance } from "./tabs/performance.js";
 
 const version = new URLSearchParams(location.search).get("v") || "";
 const ctx = startPage({ section: "home", back: "client.html" });
-const { bridge, messages, t } = ctx;
+const { bridge, messages, undo, t } = ctx;
 const model = modelFor(version);
+const deviceModel = new DeviceModel(bridge, version);
 
 // Whether the device is attached now: failures say so, and the tabs are read-only while it is away.
 let present = true;
@@ -66,6 +70,46 @@ function setPresent(now) {
     messages.clearError();
 }
 
+// Undo and Redo beside the page's heading, for every tab; each names the step it takes back or makes again.
+function undoButtons() {
+    const bar = document.createElement("div");
+    bar.className = "undo-bar";
+    const make = (id, key, action) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.id = id;
+        button.textContent = t(key);
+        button.addEventListener("click", () => Promise.resolve(action()).catch(() => {}));
+        bar.appendChild(button);
+        return button;
+    };
+    const undoButton = make("undo", "undo", () => undo.undo());
+    const redoButton = make("redo", "redo", () => undo.redo());
+    const show = () => {
+        undoButton.disabled = !undo.canUndo || undo.busy || !present;
+        redoButton.disabled = !undo.canRedo || undo.busy || !present;
+        undoButton.title = undo.canUndo ? t("undo.named", { step: undo.undoLabel }) : t("undo.none");
+        redoButton.title = undo.canRedo ? t("redo.named", { step: undo.redoLabel }) : t("redo.none");
+        document.body.dataset.undoBusy = String(undo.busy);
+    };
+    undo.onChange(show);
+    show();
+    return { node: bar, show };
+}
+const undoBar = undoButtons();
+// A step that could not be written says so (the bridge has said why a write failed); it stays on its stack.
+undo.onFailure((error) => {
+    if (error instanceof NotWritable)
+        messages.show(t("undo.notWritable"), "error");
+});
+
+// The device may hold something else now: ask it again. Every tab renders from the answer.
+let reloads = 0;
+async function reload() {
+    await deviceModel.load();
+    document.body.dataset.settingsLoads = String(++reloads);
+}
+
 function tabs(list) {
     const tablist = document.getElementById("tabs");
     const panels = document.getElementById("panels");
@@ -113,6 +157,7 @@ let shown = null; // this device's summary line, once its tabs are built
 async function start() {
     document.getElementById("heading").textContent = displayName({ Version: version });
     document.getElementById("summary").after(offlineNote);
+    document.querySelector(".page-head").appendChild(undoBar.node);
     // The configuration and the packet depend only on the device key: ask for all three at once.
     const replies = Promise.all([
         model.conf ? bridge.request(commands.getLocalConf(model.conf)).catch(() => "") : Promise.resolve(""),
@@ -132,7 +177,7 @@ async function start() {
             t("home.firmware", { version: d.LastVersionNum })].filter(Boolean).join(" · ") + note;
     };
     showDevice(device);
-    const [confText, packetText] = await replies;
+    const [confText, packetText] = await Promise.all([replies, reload()]).then(([r]) => r);
     const confDoc = parseXml(confText);
     const conf = confDoc ? readConf(confDoc) : null;
     // Mouse buttons carry the client's Chinese names, keyboards "LSHIFT" and the like; show them in the page's language.
@@ -144,7 +189,7 @@ async function start() {
             if (sided)
                 b.label = t("key." + sided.side, { key: sided.key });
         });
-    const all = { ...ctx, device, version, model, conf, packet: readPacket(parseXml(packetText)), showDevice };
+    const all = { ...ctx, device, version, model, deviceModel, reload, conf, packet: readPacket(parseXml(packetText)), showDevice };
     const list = [];
     if (all.conf) {
         list.push({ id: "buttons", mount: (panel) => mountButtons(panel, all) });
@@ -175,10 +220,24 @@ async function follow() {
             shown(device);
         else
             document.getElementById("summary").textContent = t("device.notFound");
-        if (!!device !== present)
+        if (!!device !== present) {
             setPresent(!!device);
+            undoBar.show();
+            // Back from elsewhere: it may hold other settings now.
+            if (device)
+                await reload();
+        }
     }
     document.body.dataset.devicesChanges = String(++handled);
 }
 let queue = start().catch(() => {});
 bridge.on("DevicesChanged", () => { queue = queue.then(follow).catch(() => {}); });
+// The client wrote its kept settings to the device again, or switched its profile: show what it holds now.
+bridge.on("DeviceReapplied", (args) => {
+    if (!args.length || args[0] === version)
+        queue = queue.then(() => shown && reload()).catch(() => {});
+});
+bridge.on("ProfileActivated", (args) => {
+    if (args[0] === version)
+        queue = queue.then(() => shown && reload()).catch(() => {});
+});

@@ -11,6 +11,13 @@ test("every member of a button assignment is text", () => {
     });
 });
 
+test("a frame of no lit keys still reaches the keyboard, as one key lit black", () => {
+    // The client ignores a "Data" of fewer than four characters ("[]"): the keys would stay lit.
+    const request = commands.notifyRGBDevice("K", new Map());
+    assert.ok(request.Data.length >= 4);
+    assert.deepEqual(request.Data.slice(2, -2).split('","'), ["ESC#000000"]);
+});
+
 test("lighting data is the JSON text of the key items the client cuts apart", () => {
     const request = commands.notifyRGBDevice("K", new Map([["ESC", "ff0000"], ["F1", "#00FF00"]]));
     assert.equal(request.Data, '["ESC#FF0000","F1#00FF00"]');

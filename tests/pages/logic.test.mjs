@@ -175,3 +175,18 @@ test("with two frames under way a slow round trip still allows 60 a second, and 
     assert.equal(sender.mostInFlight, 2);
     assert.ok(sender.sent >= 570 && sender.sent <= 601, String(sender.sent));
 });
+
+test("every key of the keyboard's configuration has its own place on the drawing", async () => {
+    const { readFileSync } = await import("node:fs");
+    const text = readFileSync(new URL("../../src/profiles/resources/TK801", import.meta.url), "utf8");
+    const names = Array.from(text.matchAll(/name="Button\d+"[^>]*value="([^"]*)"/g), (m) => m[1]);
+    assert.ok(names.length > 100);
+    const placed = names.map((n) => keyboard.matrixName(n));
+    assert.deepEqual(names.filter((n, i) => !placed[i]), ["LED"], "keys without a place");
+    const used = placed.filter(Boolean);
+    assert.equal(new Set(used).size, used.length, "two keys on one place");
+    const cases = [["Esc", "ESC"], ["~", "TILDE"], ["Num 7", "NUM7"], ["Num .", "NUMPERIOD"], ["PgDn", "PAGEDOWN"], ["Menu", "APPKEY"],
+        ["LSHIFT", "LSHIFT"], ["q", "Q"], ["LED", ""]];
+    for (const [conf, matrix] of cases)
+        assert.equal(keyboard.matrixName(conf), matrix, conf);
+});

@@ -44,8 +44,12 @@ export function lightingItems(colours) {
 }
 
 // source "music": a frame of music lighting, which the client drops once the music has stopped.
+// A frame lights exactly its keys and darkens the rest; the client ignores a frame of no keys, so a dark
+// keyboard is sent as one key lit black.
 export function notifyRGBDevice(version, colours, source) {
-    const request = { FuncName: "NotifyRGBDevice", Version: text(version), Data: JSON.stringify(lightingItems(colours)) };
+    const items = lightingItems(colours);
+    const request = { FuncName: "NotifyRGBDevice", Version: text(version),
+        Data: JSON.stringify(items.length ? items : ["ESC#000000"]) };
     if (source)
         request.Source = text(source);
     return request;

@@ -53,3 +53,19 @@ export function keysBetween(a, b) {
     const right = Math.max(a.column, b.column);
     return keys().filter((k) => k.row >= top && k.row <= bottom && k.column >= left && k.column <= right);
 }
+
+// The configuration names keys as printed ("Esc", "~", "Num 7", "PgUp"); the matrix as the lighting frame
+// does ("ESC", "TILDE", "NUM7", "PAGEUP").
+const CONF_NAMES = {
+    "~": "TILDE", "-": "MINUS", "=": "EQUAL", "[": "LBRACKET", "]": "RBRACKET", "\\": "BACKSLASH", ";": "SEMICOLON",
+    "'": "QUOTE", ",": "COMMA", ".": "PERIOD", "/": "SLASH", SPACE: "SPACEBAR", MENU: "APPKEY", PRTSC: "PRINTSCREEN",
+    SCRLK: "SCROLLLOCK", PGUP: "PAGEUP", PGDN: "PAGEDOWN", "NUM LOCK": "NUMLOCK", "NUM /": "NUMSLASH", "NUM *": "NUMSTAR",
+    "NUM -": "NUMMINUS", "NUM +": "NUMPLUS", "NUM ENTER": "NUMENTER", "NUM .": "NUMPERIOD",
+};
+
+// The matrix key of a configuration key name, or "" for a key the matrix does not draw.
+export function matrixName(confName) {
+    const upper = String(confName || "").trim().toUpperCase();
+    const name = CONF_NAMES[upper] || upper.replace(/^NUM (\d)$/, "NUM$1");
+    return keys().some((k) => k.name === name) ? name : "";
+}

@@ -4,8 +4,10 @@ import * as commands from "../lib/commands.js";
 import { DEFAULT_FUNCTIONS } from "../lib/conf.js";
 import { svgElement } from "../lib/drawings.js";
 import { pickerGroups } from "../lib/functions.js";
+import { matrixName } from "../lib/keyboard.js";
 import { confirmInPage } from "../lib/page.js";
 import { successSentence } from "../lib/replies.js";
+import { keyboardDrawing } from "./keyboard-drawing.js";
 import { el, labelled } from "./ui.js";
 import { savedMacros } from "./macros.js";
 
@@ -47,8 +49,7 @@ function mouseDrawing(buttons, choose) {
 }
 
 export function mountButtons(panel, ctx) {
-    const { bridge, messages, undo, t, version, conf, packet } = ctx;
-    const assigned = new Map(); // index → { task, type, label }
+    const { bridge, messages, undo, t, version, conf, packet, deviceModel, reload } = ctx;
     let current = null;
 
     const hint = el("p", { class: "summary", text: t(conf.keyboard ? "buttons.pickKey" : "buttons.pick") });
@@ -69,21 +70,82 @@ export function mountButtons(panel, ctx) {
     const combo = el("input", { type: "text", id: "key-combo", placeholder: t("buttons.keyHint") });
 
     const drawing = conf.keyboard ? null : mouseDrawing(conf.buttons, (b) => choose(b));
+    // A keyboard's keys are picked on its drawing; keys it does not draw, and a mouse's buttons off its
+    // drawing, are listed beside it.
+    const keyboard = conf.keyboard ? keyboardDrawing(t("buttons.button")) : null;
     const keyGrid = el("div", { class: "key-grid", role: "group", "aria-label": t("buttons.button") });
     const keyButtons = new Map();
-    const listed = conf.keyboard ? conf.buttons : conf.buttons.filter((b) => !drawing.parts.has(b.index));
+    const onDrawing = (b) => (keyboard ? !!matrixName(b.key) : drawing.parts.has(b.index));
+    if (keyboard) {
+        const drawn = new Set();
+        for (const b of conf.buttons.filter(onDrawing)) {
+            const node = keyboard.nodes.get(matrixName(b.key));
+            node.dataset.index = String(b.index);
+            node.addEventListener("click", () => choose(b));
+            keyButtons.set(b.index, node);
+            drawn.add(node);
+        }
+        // Places of the drawing no key of this model sits on.
+        for (const node of keyboard.nodes.values())
+            if (!drawn.has(node))
+                node.disabled = true;
+    }
+    const listed = conf.buttons.filter((b) => !onDrawing(b));
     for (const b of listed) {
         const node = el("button", { type: "button", class: "key", "data-index": b.index, text: b.label, onclick: () => choose(b) });
         keyButtons.set(b.index, node);
         keyGrid.appendChild(node);
     }
 
+    // The picker's entry of an assignment: the same command and type, a mouse function also under its
+    // factory command ("左键" is the left click "单击左键()").
+    function optionOf(task, type) {
+        const wanted = [JSON.stringify({ command: task, type })];
+        if (type === "MOUSE" && DEFAULT_FUNCTIONS[task])
+            wanted.push(JSON.stringify({ command: DEFAULT_FUNCTIONS[task], type }));
+        return Array.from(picker.options).find((o) => wanted.includes(o.value)) || null;
+    }
+    // What the button does now, as the device holds it (its factory function when the device said nothing).
+    function held(button) {
+        const entry = deviceModel.button(button.index, 1) || { ...defaultOf(button), raw: null };
+        if (entry.raw !== null)
+            return { task: "", type: "", raw: true, label: t("buttons.heldOther") };
+        const option = optionOf(entry.task, entry.type);
+        const label = option ? option.textContent
+            : entry.type === "DISABLED" ? t("buttons.disabled")
+                : entry.type === "MACRO" ? t("buttons.heldMacro")
+                    : entry.type === "HOTKEY" && entry.task ? entry.task : t("buttons.heldOther");
+        return { task: entry.task, type: entry.type, label };
+    }
+    // Every button's label carries its present function.
+    const legend = el("ul", { class: "button-functions", id: "button-functions" });
+    function labelAll() {
+        legend.textContent = "";
+        for (const button of conf.buttons) {
+            const what = held(button).label;
+            const named = t("buttons.holds", { button: button.label, function: what });
+            const node = keyButtons.get(button.index) || (drawing && drawing.parts.get(button.index));
+            if (node) {
+                node.setAttribute("aria-label", named);
+                node.setAttribute("title", named);
+                const title = node.querySelector && node.querySelector("title");
+                if (title)
+                    title.textContent = named;
+                node.dataset.function = what;
+            }
+            if (!conf.keyboard)
+                legend.appendChild(el("li", { "data-index": button.index }, el("span", { class: "name", text: button.label }),
+                    el("span", { class: "function", text: what })));
+        }
+    }
+
     function choose(button) {
         current = button;
         // A combination typed for one button is not the next button's.
         combo.value = "";
-        const known = assigned.get(button.index) || defaultOf(button);
-        const option = Array.from(picker.options).find((o) => o.value === JSON.stringify({ command: known.task, type: known.type }));
+        const known = held(button);
+        const option = known.raw ? null : optionOf(known.task, known.type);
+        none.textContent = option ? t("buttons.choose") : known.label;
         (option || none).selected = true;
         chosen.textContent = t(conf.keyboard ? "buttons.chosenKey" : "buttons.chosen", { button: button.label });
         for (const [index, node] of keyButtons)
@@ -99,23 +161,25 @@ export function mountButtons(panel, ctx) {
         return { task: DEFAULT_FUNCTIONS[button.name] || "", type: "MOUSE", label: button.label };
     }
 
-    function write(button, assignment) {
-        return bridge.request(commands.customButton({ version, index: button.index, task: assignment.task,
-            type: assignment.type, pointTo: button.name }), { timeoutMs: 8000 })
-            .then(() => {
-                assigned.set(button.index, assignment);
-                messages.show(t("buttons.written", { button: button.label, function: assignment.label }));
-            });
-    }
-
+    // One assignment is one undo step of the device: undoing it writes back what the button held.
     function assign(assignment) {
         if (!current)
             return;
         const button = current;
-        const before = assigned.get(button.index) || defaultOf(button);
-        undo.push({ label: button.label, apply: () => write(button, assignment).catch(() => {}),
-            revert: () => write(button, before).catch(() => {}) });
+        const step = deviceModel.step(button.label, [{ kind: "button", mode: "1", index: String(button.index), task: assignment.task,
+            type: assignment.type, pointTo: button.name }]);
+        if (!step) {
+            messages.show(t("buttons.written", { button: button.label, function: assignment.label }));
+            return;
+        }
+        undo.push(step).then(() => messages.show(t("buttons.written", { button: button.label, function: assignment.label })), () => {});
     }
+    // A load or a write anywhere (an undo, another tab, the client): the labels and the picker follow.
+    deviceModel.onChange(() => {
+        labelAll();
+        if (current)
+            choose(current);
+    });
 
     const assignButton = el("button", { type: "button", id: "assign", class: "primary", text: t("buttons.assign"), onclick: () => {
         const combination = combo.value.trim();
@@ -135,20 +199,24 @@ export function mountButtons(panel, ctx) {
         onclick: async () => {
             if (await confirmInPage(t("buttons.confirmButtons")))
                 bridge.request(commands.restButtonData(version))
-                    .then(() => messages.show(successSentence("RestButtonData", { Version: version }))).catch(() => {});
+                    .then(() => messages.show(successSentence("RestButtonData", { Version: version })))
+                    .then(reload).catch(() => {});
         } });
     const restoreDevice = el("button", { type: "button", id: "restore-device", class: "danger", text: t("buttons.restoreDevice"),
         onclick: async () => {
             if (await confirmInPage(t("buttons.confirmDevice")))
                 bridge.request(commands.restDevice(version))
-                    .then(() => messages.show(successSentence("RestDevice", { Version: version }))).catch(() => {});
+                    .then(() => messages.show(successSentence("RestDevice", { Version: version })))
+                    .then(reload).catch(() => {});
         } });
 
-    panel.append(el("div", { class: "columns" },
-        el("div", { class: "panel" }, hint, drawing ? drawing.node : "", keyGrid),
+    panel.append(el("div", { class: conf.keyboard ? "columns keyboard-buttons" : "columns" },
+        el("div", { class: "panel" }, hint, drawing ? drawing.node : "", keyboard ? keyboard.node : "", conf.keyboard ? "" : legend,
+            listed.length ? keyGrid : ""),
         el("div", { class: "panel" }, chosen, labelled(t("buttons.function"), picker), labelled(t("buttons.key"), combo),
             el("div", { class: "row" }, assignButton, restoreButton),
             el("div", { class: "row" }, restoreButtons, restoreDevice))));
+    labelAll();
     if (conf.buttons.length)
         choose(conf.buttons[0]);
 }

@@ -78,8 +78,9 @@ export function mountFirmware(panel, ctx) {
     // The image the client knows for this model, newer than the one installed: one click.
     let offered = "";
     const offerText = el("p", { id: "firmware-offer-text", "aria-live": "polite" });
-    const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "",
-        text: t("fw.update"), onclick: () => { if (offered) start(offered); } });
+    // Named even while hidden (no offer): every control keeps an accessible name.
+    const offerButton = el("button", { type: "button", id: "firmware-offer", class: "primary", hidden: "", text: t("fw.update"),
+        onclick: () => { if (offered) start(offered); } });
     async function findOffer() {
         try {
             const offer = JSON.parse(await bridge.request(commands.getFirmwareOffer(version)));

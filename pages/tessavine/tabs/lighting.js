@@ -1,34 +1,54 @@
-// Lighting: the model's effect settings, and for keyboards a per-key editor
-// on the lighting matrix: click or drag to select, fill with a colour, saved
-// swatches, and a live preview through "NotifyRGBDevice" at most 60 frames a second.
+// Lighting: the effect settings the device holds, and for keyboards a per-key
+// editor on the lighting matrix: click or drag to select, fill with a colour,
+// saved swatches, and a live preview through "NotifyRGBDevice" at most 60
+// frames a second. The keyboard does not store per-key colours: the client
+// keeps the frame and sends it whenever the keyboard is connected; the editor
+// opens on that kept frame. Writes and fills are undo steps of the device.
 import * as commands from "../lib/commands.js";
-import { keyLabel, keys, keysBetween } from "../lib/keyboard.js";
+import { keys, keysBetween } from "../lib/keyboard.js";
 import { LatestOnlySender } from "../lib/limiter.js";
+import { keyboardDrawing } from "./keyboard-drawing.js";
 import { el, labelled, select } from "./ui.js";
 
 const hex = (n) => (n & 0xff).toString(16).toUpperCase().padStart(2, "0");
 
+// A one-byte block's number ("0x03" or "03"), or fallback.
+function byteOf(block, fallback) {
+    const n = block ? parseInt(String(block.value).replace(/^0x/i, ""), 16) : NaN;
+    return Number.isFinite(n) ? n : fallback;
+}
+
 export function mountLighting(panel, ctx) {
-    const { bridge, messages, undo, t, version, conf } = ctx;
+    const { messages, undo, t, conf, deviceModel } = ctx;
     const light = conf.light;
     const mode = select("light-mode", [0, 1, 2, 3, 4].map((m) => [m, t("light.mode." + m)]), 1);
     const brightness = el("input", { type: "range", id: "light-brightness", min: 0, max: 4, value: 3 });
     const speed = el("input", { type: "range", id: "light-speed", min: 0, max: 4, value: 2 });
-    const colour = el("input", { type: "color", id: "light-colour", value: "#" + (light.colourValue || "FF0000").slice(0, 6).toLowerCase() });
-    const write = el("button", { type: "button", id: "light-apply", class: "primary", text: t("perf.apply"), onclick: async () => {
-        try {
-            if (light.mode)
-                await bridge.request(commands.writeDeviceMultimedia(version, light.mode, hex(mode.value), 1));
-            if (light.brightness)
-                await bridge.request(commands.writeDeviceMultimedia(version, light.brightness, hex(brightness.value), 1));
-            if (light.speed)
-                await bridge.request(commands.writeDeviceMultimedia(version, light.speed, hex(speed.value), 1));
-            if (light.colour)
-                await bridge.request(commands.writeDeviceMultimedia(version, light.colour, colour.value.slice(1).toUpperCase(), 3));
-            messages.show(t("perf.written"));
-        } catch (e) {
-            // shown by the bridge
+    const colour = el("input", { type: "color", id: "light-colour", value: "#ff0000" });
+    // The controls show what the device holds (the model's table where it said nothing).
+    function show() {
+        mode.value = String(byteOf(light.mode && deviceModel.block(light.mode), 1));
+        brightness.value = String(byteOf(light.brightness && deviceModel.block(light.brightness), 3));
+        speed.value = String(byteOf(light.speed && deviceModel.block(light.speed), 2));
+        const held = light.colour && deviceModel.block(light.colour);
+        const text = String(held ? held.value : light.colourValue || "FF0000").replace(/^#/, "");
+        colour.value = "#" + (/^[0-9a-fA-F]{6}$/.test(text) ? text : "FF0000").toLowerCase();
+    }
+    show();
+    deviceModel.onChange(show);
+    const write = el("button", { type: "button", id: "light-apply", class: "primary", text: t("perf.apply"), onclick: () => {
+        const changes = [];
+        const block = (index, value, length) => index && changes.push({ kind: "block", index: String(index), length: String(length), value });
+        block(light.mode, "0x" + hex(mode.value), 1);
+        block(light.brightness, "0x" + hex(brightness.value), 1);
+        block(light.speed, "0x" + hex(speed.value), 1);
+        block(light.colour, colour.value.slice(1).toUpperCase(), 3);
+        const step = deviceModel.step(t("tab.lighting"), changes);
+        if (!step) {
+            messages.show(t("perf.unchanged"));
+            return;
         }
+        undo.push(step).then(() => messages.show(t("perf.written")), () => {});
     } });
     panel.appendChild(el("div", { class: "panel" },
         el("div", { class: "row bottom" }, labelled(t("light.effect"), mode), labelled(t("light.brightness"), brightness),
@@ -38,8 +58,9 @@ export function mountLighting(panel, ctx) {
 }
 
 function perKeyEditor(ctx) {
-    const { bridge, undo, t, version } = ctx;
-    const colours = new Map(JSON.parse(localStorage.getItem("tessavine.keyColours." + version) || "[]"));
+    const { bridge, undo, t, version, deviceModel } = ctx;
+    // The frame the client keeps for this keyboard.
+    const colours = deviceModel.keyColours();
     const selected = new Set();
     const nodes = new Map();
     const sender = new LatestOnlySender((frame) => bridge.request(commands.notifyRGBDevice(version, frame)).catch(() => {}),
@@ -80,21 +101,29 @@ function perKeyEditor(ctx) {
         if (preview.checked)
             sender.push(shown);
     }
-    function setColours(next) {
+    // The editor follows the kept frame: after a fill, an undo, or a load.
+    deviceModel.onChange(() => {
+        const kept = deviceModel.keyColours();
+        if (kept.size === colours.size && [...kept].every(([k, v]) => colours.get(k) === v))
+            return;
         colours.clear();
-        next.forEach((v, k) => colours.set(k, v));
-        localStorage.setItem("tessavine.keyColours." + version, JSON.stringify([...colours]));
+        kept.forEach((v, k) => colours.set(k, v));
         refresh();
+    });
+    function edit(label, next) {
+        const step = deviceModel.step(label, [{ kind: "keys", frame: next }]);
+        if (step)
+            undo.push(step).catch(() => {});
+        else
+            refresh();
     }
 
-    const grid = el("div", { class: "lighting-grid", role: "group", "aria-label": t("tab.lighting") });
+    const drawing = keyboardDrawing(t("tab.lighting"));
+    const grid = drawing.node;
     let anchor = null;
     let dragging = false;
     for (const key of keys()) {
-        const node = el("button", { type: "button", class: "lk", "data-key": key.name, text: keyLabel(key.name),
-            "aria-label": key.name });
-        node.style.gridColumn = String(key.column + 1);
-        node.style.gridRow = String(key.row + 1);
+        const node = drawing.nodes.get(key.name);
         node.addEventListener("mousedown", (event) => {
             if (event.button !== 0)
                 return;
@@ -120,21 +149,18 @@ function perKeyEditor(ctx) {
             }
         });
         nodes.set(key.name, node);
-        grid.appendChild(node);
     }
     window.addEventListener("mouseup", () => { dragging = false; });
 
     const fill = el("button", { type: "button", id: "key-fill", class: "primary", text: t("light.fill"), onclick: () => {
-        const before = new Map(colours);
         const after = new Map(colours);
         selected.forEach((name) => after.set(name, pick.value.slice(1).toUpperCase()));
         selected.clear();
-        undo.push({ label: t("light.fill"), apply: () => setColours(after), revert: () => setColours(before) });
+        edit(t("light.fill"), after);
     } });
     const clear = el("button", { type: "button", id: "key-clear", text: t("light.clear"), onclick: () => {
-        const before = new Map(colours);
         selected.clear();
-        undo.push({ label: t("light.clear"), apply: () => setColours(new Map()), revert: () => setColours(before) });
+        edit(t("light.clear"), new Map());
     } });
     const swatches = el("div", { class: "swatches", role: "group", "aria-label": t("light.swatches") });
     const saved = JSON.parse(localStorage.getItem("tessavine.swatches") || '["#ff0000","#00ff00","#0000ff","#ffffff"]');
@@ -155,7 +181,8 @@ function perKeyEditor(ctx) {
     pick.addEventListener("input", refresh);
     drawSwatches();
     refresh();
-    return el("div", { class: "panel" }, el("h2", { text: t("light.perKey") }), grid,
+    return el("div", { class: "panel" }, el("h2", { text: t("light.perKey") }),
+        el("p", { class: "summary", id: "light-kept", text: t("light.kept") }), grid,
         el("div", { class: "row bottom" }, labelled(t("light.colour"), pick), swatches, save, fill, clear, count,
             el("label", {}, preview, " " + t("light.preview"))));
 }

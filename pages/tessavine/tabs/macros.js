@@ -17,7 +17,7 @@ export function savedMacros(version) {
 }
 
 export function mountMacros(panel, ctx) {
-    const { bridge, messages, undo, t, version, conf } = ctx;
+    const { bridge, messages, undo, t, version, conf, deviceModel } = ctx;
     let list = savedMacros(version);
     if (!list.length)
         list = [{ name: t("macro.defaultName", { n: 1 }), text: "", repeat: 1 }];
@@ -141,9 +141,14 @@ export function mountMacros(panel, ctx) {
         const button = conf.buttons.find((b) => String(b.index) === target.value);
         if (!button || !steps.length)
             return;
-        bridge.request(commands.customButton({ version, index: button.index, task: macro.toText(steps), type: "MACRO",
-            count: list[currentIndex].repeat || 1, pointTo: button.name }), { timeoutMs: 8000 })
-            .then(() => messages.show(t("buttons.written", { button: button.label, function: list[currentIndex].name }))).catch(() => {});
+        // Written as an undo step of the device: undoing it gives the button back what it held.
+        const done = () => messages.show(t("buttons.written", { button: button.label, function: list[currentIndex].name }));
+        const step = deviceModel.step(t("tab.macros"), [{ kind: "button", mode: "1", index: String(button.index),
+            task: macro.toText(steps), type: "MACRO", count: String(list[currentIndex].repeat || 1), pointTo: button.name }]);
+        if (step)
+            undo.push(step).then(done, () => {});
+        else
+            done();
     } });
     const save = el("button", { type: "button", id: "macro-save", text: t("macro.save"), onclick: () => {
         bridge.request(commands.saveCommand(macro.toText(steps)), { timeoutMs: 600000 }).then(() => messages.show(successSentence("SaveCommand"))).catch(() => {});

@@ -1,43 +1,54 @@
 // Performance: DPI stages (count, values within the model's range, colours,
 // active stage), report rate and lift-off distance → "WriteDeviceMultimedia".
-import * as commands from "../lib/commands.js";
 import { el, labelled, select } from "./ui.js";
 
 const hex = (n) => (n & 0xff).toString(16).toUpperCase().padStart(2, "0");
 
+// The tab shows what the device holds (ctx.deviceModel); "Write" sends only the blocks that differ, as one undo step.
+const fromBlock = (block, fallback) => {
+    if (!block)
+        return fallback;
+    const text = String(block.value);
+    const n = Number(block.length) === 1 ? parseInt(text.replace(/^0x/i, ""), 16) : parseInt(text, 10);
+    return Number.isFinite(n) ? n : fallback;
+};
+
 export function mountPerformance(panel, ctx) {
-    const { bridge, messages, undo, t, version, conf } = ctx;
+    const { messages, undo, t, version, conf, deviceModel } = ctx;
     const stored = JSON.parse(localStorage.getItem("tessavine.dpiColours." + version) || "[]");
-    let state = {
-        count: Math.max(1, Math.min(conf.stages.length, conf.stageCount || conf.stages.length)),
-        values: conf.stages.map((s) => s.dpi),
-        active: Math.max(1, conf.currentStage),
-        rate: conf.reportRate,
-        lift: conf.lift,
-    };
+    // What the device holds, or the model's table where it said nothing.
+    function held() {
+        const at = (index, fallback) => (index ? fromBlock(deviceModel.block(index), fallback) : fallback);
+        return {
+            count: Math.max(1, Math.min(conf.stages.length, at(conf.stageCountIndex, conf.stageCount || conf.stages.length))),
+            values: conf.stages.map((s) => at(s.index, s.dpi)),
+            active: Math.max(1, at(conf.currentStageIndex, conf.currentStage)),
+            rate: at(conf.reportRateIndex, conf.reportRate),
+            lift: at(conf.liftIndex, conf.lift),
+        };
+    }
+    let state = held();
     const colours = conf.stages.map((s, i) => stored[i] || ["#ff4040", "#40a0ff", "#40ff80", "#ffd040", "#d040ff"][i % 5]);
 
-    // Each write is one property; a state's writes go in order, stopping at the first failure.
-    function writes(next) {
+    // Each setting is one block; the device model sends those that differ, in this order.
+    function changes(next) {
         const list = [];
+        const block = (index, value, length) => list.push({ kind: "block", index: String(index), length: String(length), value });
         if (conf.stageCountIndex)
-            list.push(commands.writeDeviceMultimedia(version, conf.stageCountIndex, hex(next.count), 1));
-        next.values.forEach((dpi, i) => list.push(commands.writeDeviceMultimedia(version, conf.stages[i].index, dpi, 5)));
+            block(conf.stageCountIndex, "0x" + hex(next.count), 1);
+        next.values.forEach((dpi, i) => block(conf.stages[i].index, String(dpi), 5));
         if (conf.currentStageIndex)
-            list.push(commands.writeDeviceMultimedia(version, conf.currentStageIndex, hex(next.active), 1));
+            block(conf.currentStageIndex, "0x" + hex(next.active), 1);
         if (conf.reportRateIndex)
-            list.push(commands.writeDeviceMultimedia(version, conf.reportRateIndex, hex(next.rate), 1));
+            block(conf.reportRateIndex, "0x" + hex(next.rate), 1);
         if (conf.liftIndex)
-            list.push(commands.writeDeviceMultimedia(version, conf.liftIndex, hex(next.lift), 1));
+            block(conf.liftIndex, "0x" + hex(next.lift), 1);
         return list;
     }
-    async function apply(next) {
-        for (const request of writes(next))
-            await bridge.request(request);
-        state = next;
+    deviceModel.onChange(() => {
+        state = held();
         render();
-        messages.show(t("perf.written"));
-    }
+    });
 
     const body = el("div");
     function render() {
@@ -84,8 +95,12 @@ export function mountPerformance(panel, ctx) {
             const checked = body.querySelector("input[name=active-stage]:checked");
             const next = { count: Number(count.value) || state.count, values, active: checked ? Number(checked.value) : 1,
                 rate: Number(rate.value), lift: Number(lift.value) };
-            const before = state;
-            undo.push({ label: t("perf.stages"), apply: () => apply(next).catch(() => {}), revert: () => apply(before).catch(() => {}) });
+            const step = deviceModel.step(t("tab.performance"), changes(next));
+            if (!step) {
+                messages.show(t("perf.unchanged"));
+                return;
+            }
+            undo.push(step).then(() => messages.show(t("perf.written")), () => {});
         } });
         if (hasStages)
             body.append(el("h2", { text: t("perf.stages") }), labelled(t("perf.stageCount"), count), range, table);

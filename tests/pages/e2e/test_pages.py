@@ -183,7 +183,7 @@ class PagesTest(unittest.TestCase):
                        what="the mouse's removal")
         # While it is away its tabs are read-only, and the page says why; a tab opened meanwhile too.
         self.page.wait("!document.getElementById('offline-note').hidden", what="the read-only note")
-        self.assertIn("M100 is not connected", self.page.eval("document.getElementById('offline-note').textContent"))
+        self.assertIn("cannot be changed until it is plugged in", self.page.eval("document.getElementById('offline-note').textContent"))
         self.page.eval("document.getElementById('tab-buttons').click()")
         self.page.wait("document.querySelector('#panel-buttons #assign')")
         self.assertEqual(self.page.eval(usable), 0)
@@ -336,29 +336,35 @@ class PagesTest(unittest.TestCase):
                               " && ['English', 'Français'].indexOf(text) < 0; })")
 
     def test_every_page_and_tab_named_in_zh_and_fr(self):
+        # A tour of every page and tab in both languages: every control named, no reply of the client on screen.
         for code in ("zh", "fr"):
             self.page.eval("localStorage.setItem('tessavine.language', %s)" % json.dumps(code))
-            for page in ("gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200", "device.html?v=TSV-KEYBD-K200"):
+            for page in ("client.html", "gamemode.html", "settings.html", "profiles.html?v=TSV-KEYBD-K200",
+                         "device.html?v=TSV-KEYBD-K200", "device.html?v=TSV-MOUSE-M100"):
                 self.client.open(page)
+                self.assertNoRawReplies()
                 if page.startswith("device"):
+                    kind = "keyboard" if "KEYBD" in page else "mouse"
                     for tab in ("buttons", "performance", "lighting", "macros", "firmware"):
                         self.page.click("#tab-" + tab)
                         self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
                         self.assertEqual(self.unnamed(), [], page + " " + tab)
+                        self.assertNoRawReplies()
                         if code == "zh":
                             self.assertEqual(self.untranslated_options(), [], tab)
-                        if tab == "performance":
+                        if tab == "performance" and kind == "keyboard":
                             # The keyboard has no DPI: the tab says so rather than showing an empty list.
                             self.assertTrue(self.page.eval("!!document.getElementById('perf-none')"
                                                            " && !document.getElementById('stage-count')"))
-                        if tab == "buttons" and code == "fr":
+                        if tab == "buttons" and code == "fr" and kind == "keyboard":
                             # The functions show in our words, not as the client's upper-case names.
                             raw = self.page.eval("Array.from(document.querySelectorAll('#function-picker option,"
                                                  " #function-picker optgroup')).map(function (o) { return o.label; })"
                                                  ".filter(function (l) { return !/\\p{Ll}/u.test(l); })")
                             self.assertEqual(raw, [])
-                            self.assertIn("Shift gauche", self.page.eval("document.querySelector('.key-grid').innerText"))
-                        self.shoot("keyboard-%s-%s" % (tab, code))
+                            self.assertIn("Shift gauche", self.page.eval(
+                                "document.querySelector('#panel-buttons [data-key=LSHIFT]').getAttribute('aria-label')"))
+                        self.shoot("%s-%s-%s" % (kind, tab, code))
                 else:
                     self.assertEqual(self.unnamed(), [], page)
                     if code == "zh":
@@ -378,7 +384,7 @@ class PagesTest(unittest.TestCase):
         self.page.eval("document.querySelector(%s).dispatchEvent(new Event('change', {bubbles: true}))" % json.dumps(selector))
 
     def written(self):
-        self.page.wait("document.getElementById('messages').textContent.indexOf('written') >= 0", what="the write")
+        self.page.wait("document.getElementById('messages').textContent.toLowerCase().indexOf('written') >= 0", what="the write")
         self.page.eval("document.getElementById('messages').textContent = ''")
 
     def test_device_mouse_buttons_dpi_and_macro(self):
@@ -400,7 +406,10 @@ class PagesTest(unittest.TestCase):
         self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
         self.page.eval("document.addEventListener('mousedown', function () { window.pressedAt = performance.now(); }, true)")
         latencies = []
-        for _ in range(20):
+        # Each Assign writes (a Write sends only what changed): the button goes back and forth, ending on DPI+.
+        for i in range(20):
+            self.choose("#function-picker", json.dumps({"command": "DPI+" if i % 2 else "DPI-", "type": "MOUSE"},
+                                                       separators=(",", ":")))
             self.page.click("#assign")
             self.written()
             latencies.append(self.page.eval("Number(document.body.dataset.messageAt) - window.pressedAt"))
@@ -409,11 +418,9 @@ class PagesTest(unittest.TestCase):
         print("measure: click to result p95 %.0f ms" % latencies[int(len(latencies) * 0.95) - 1])
         self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
                          "01,00,00,00,00,00,00,00,00,00,00,01,21,00,00")
-        # Undo puts the middle click back.
-        self.page.eval("document.activeElement.blur()")
+        # Undo, step by step, puts the middle click back.
         for _ in range(20):
-            self.page.eval("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))")
-            self.written()
+            self.undo_key("z")
         self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(13),
                          "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00")
         # The first DPI stage becomes 1200.
@@ -505,6 +512,157 @@ class PagesTest(unittest.TestCase):
             hint = self.page.eval("document.getElementById('game-value-hint').textContent")
             self.assertTrue(hint)
             self.assertFalse(re.search("[\u3400-\u9fff]", hint), hint)
+        self.assertClean()
+
+    def undo_key(self, key, shift=False):
+        """Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y on the page, then waits until the step has been written or refused."""
+        self.page.eval("document.activeElement.blur(); document.dispatchEvent(new KeyboardEvent('keydown', {key: %s,"
+                       " ctrlKey: true, shiftKey: %s, bubbles: true}))" % (json.dumps(key), json.dumps(shift)))
+        self.page.wait("document.body.dataset.undoBusy === 'false'", what="the undo step")
+
+    def reopen(self, tab):
+        """Leaves the device page and comes back to one of its tabs, as a person would."""
+        self.client.open("client.html")
+        self.client.open("device.html?v=TSV-MOUSE-M100#" + tab)
+        self.page.wait("!document.getElementById('panel-%s').hidden" % tab)
+
+    def test_tabs_show_what_the_mouse_holds(self):
+        # Changed behind the client's back: stage 2 at 2000 DPI, the light cyan and breathing.
+        self.client.lab_tool("poke-property", "mouse", "44", "01,28,00,28,00")
+        self.client.lab_tool("poke-property", "mouse", "57", "00,FF,FF")
+        self.client.lab_tool("poke-property", "mouse", "53", "02")
+        self.client.open("device.html?v=TSV-MOUSE-M100#performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "2000")
+        self.page.click("#tab-lighting")
+        self.assertEqual(self.page.eval("document.getElementById('light-colour').value"), "#00ffff")
+        self.assertEqual(self.page.eval("document.getElementById('light-mode').selectedOptions[0].textContent"), "Breathing")
+        self.shoot("mouse-lighting-held")
+        # Written here, shown again after leaving and coming back; Write sends only what changed.
+        self.page.click("#tab-performance")
+        self.fill("#dpi-1", "1200")
+        self.page.click("#perf-apply")
+        self.written()
+        held = properties(self.client.lab_tool("show", "mouse"))
+        self.assertEqual(held.get(44), "01,18,00,18,00")
+        self.assertEqual(held.get(57, "").upper(), "00,FF,FF", "Write put back a value it did not change")
+        self.assertEqual(held.get(53), "02")
+        self.reopen("performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "1200")
+        # A key combination on the middle button shows as the button's function, on the drawing and in the picker.
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.fill("#key-combo", "Ctrl+Shift+V")
+        self.page.click("#assign")
+        self.written()
+        self.reopen("buttons")
+        self.page.click("path[data-index='13']")
+        shown = [self.page.eval("document.getElementById('function-picker').selectedOptions[0].textContent"),
+                 self.page.eval("document.querySelector(\"#button-functions li[data-index='13']\").textContent"),
+                 self.page.eval("document.querySelector(\"path[data-index='13']\").getAttribute('aria-label')")]
+        for text in shown:
+            self.assertIn("ctrl+shift+v", text.lower().replace(" ", ""))
+        self.shoot("mouse-buttons-held")
+        self.assertNoRawReplies()
+        self.assertClean()
+
+    def test_undo_and_redo_across_two_tabs_keep_page_and_device_equal(self):
+        self.client.lab_tool("poke-property", "mouse", "44", "01,28,00,28,00")  # 2000 DPI, set elsewhere
+        self.client.open("device.html?v=TSV-MOUSE-M100#performance")
+        middle = lambda: properties(self.client.lab_tool("show", "mouse")).get(13)
+        stage2 = lambda: properties(self.client.lab_tool("show", "mouse")).get(44)
+        middle_click = "01,00,00,00,00,00,00,00,00,00,00,01,04,00,00"  # the factory function, written or not
+        self.fill("#dpi-1", "1200")
+        self.page.click("#perf-apply")
+        self.written()
+        self.page.click("#tab-buttons")
+        self.page.click("path[data-index='13']")
+        self.choose("#function-picker", json.dumps({"command": "DPI+", "type": "MOUSE"}, separators=(",", ":")))
+        self.page.click("#assign")
+        self.written()
+        dpi_plus = middle()
+        self.assertNotEqual(dpi_plus, middle_click)
+        picked = "document.getElementById('function-picker').selectedOptions[0].textContent"
+        self.assertEqual(self.page.eval(picked), "Next DPI stage")
+        # The visible buttons say what they take back.
+        self.assertFalse(self.page.eval("document.getElementById('undo').disabled"))
+        self.assertTrue(self.page.eval("document.getElementById('redo').disabled"))
+        # Undo the button: device and picker go back to the middle click together.
+        self.undo_key("z")
+        self.assertEqual(middle(), middle_click)
+        self.assertEqual(self.page.eval(picked), "Middle click")
+        # Undo the DPI from another tab: the device gets back the 2000 it held, not the model's 800.
+        self.undo_key("z")
+        self.assertEqual(stage2(), "01,28,00,28,00")
+        self.page.click("#tab-performance")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "2000")
+        self.assertTrue(self.page.eval("document.getElementById('undo').disabled"))
+        # Redo both, with both keys, and the button.
+        self.undo_key("y")
+        self.assertEqual(stage2(), "01,18,00,18,00")
+        self.assertEqual(self.page.eval("document.getElementById('dpi-1').value"), "1200")
+        self.undo_key("z", shift=True)
+        self.assertEqual(middle(), dpi_plus)
+        self.page.click("#undo")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        self.assertEqual(middle(), middle_click)
+        # A step whose write fails says so and stays: the mouse is away, then back.
+        self.client.lab_tool("unplug", "mouse")
+        self.page.wait("!document.getElementById('offline-note').hidden", what="the mouse's removal")
+        self.assertTrue(self.page.eval("document.getElementById('undo').disabled"))
+        self.client.lab_tool("plug", "mouse")
+        self.page.wait("document.getElementById('offline-note').hidden", what="the mouse's return")
+        self.undo_key("z")
+        self.assertEqual(stage2(), "01,28,00,28,00")
+        self.assertNoRawReplies()
+        self.assertClean()
+
+    def test_keyboard_buttons_on_a_drawing_and_the_kept_frame(self):
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('[data-key=Q]')")
+        self.assertIn("whenever the keyboard is connected", self.page.eval("document.getElementById('light-kept').textContent"))
+        self.choose("#key-colour", "#00ff00")
+        # Without the live preview only the filled frame goes out: the client takes a run of preview frames for an
+        # animation and keeps none of it.
+        self.page.click("#light-preview")
+        self.page.drag("[data-key=Q]", "[data-key=E]")
+        self.page.click("#key-fill")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        w_shown = "getComputedStyle(document.querySelector('#panel-lighting [data-key=W]')).backgroundColor"
+        # The client keeps a frame once the frames have stopped for a moment; then the tab opens on it.
+        self.page.eval("window.keptFrame = false; (function ask() { ClientRequest({request: JSON.stringify({FuncName:"
+                       " 'GetDeviceSettings', Version: 'TSV-KEYBD-K200'}), onSuccess: function (r) {"
+                       " if (JSON.parse(r).KeyLighting.value.length > 0) window.keptFrame = true; else setTimeout(ask, 100); },"
+                       " onFailure: function () { setTimeout(ask, 100); }}); })()")
+        self.page.wait("window.keptFrame", what="the kept frame")
+        self.client.open("client.html")
+        self.client.open("device.html?v=TSV-KEYBD-K200#lighting")
+        self.page.wait("document.querySelector('#panel-lighting [data-key=W]')")
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 255, 0)")
+        self.assertNotEqual(self.page.eval(w_shown.replace("=W", "=R")), "rgb(0, 255, 0)")
+        # Undo re-sends the frame before: W goes dark on the keyboard and on the page; redo lights it again.
+        self.page.click("#light-preview")
+        self.page.click("#panel-lighting [data-key=W]")
+        self.choose("#key-colour", "#0000ff")
+        self.page.click("#key-fill")
+        self.page.wait("document.body.dataset.undoBusy === 'false'")
+        w_lit = lambda: frame_bytes(self.client.lab_tool("frame", "keyboard"))[8 + 3 * 44:11 + 3 * 44]
+        self.assertEqual(w_lit(), b"\x00\x00\xff")
+        self.undo_key("z")
+        self.assertEqual(w_lit(), b"\x00\xff\x00")
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 255, 0)")
+        self.undo_key("y")
+        self.assertEqual(w_lit(), b"\x00\x00\xff")
+        self.assertEqual(self.page.eval(w_shown), "rgb(0, 0, 255)")
+        self.shoot("keyboard-lighting-kept")
+        # The Buttons tab is the keyboard's drawing: keys in their places, each named with its function.
+        self.page.click("#tab-buttons")
+        drawn = self.page.eval("document.querySelectorAll('#panel-buttons .lighting-grid [data-key]:not(:disabled)').length")
+        self.assertGreater(drawn, 100)
+        self.page.click("#panel-buttons [data-key=W]")
+        self.assertEqual(self.page.eval("document.getElementById('button-chosen').textContent"), "Key: W")
+        self.assertTrue(self.page.eval("document.querySelector('#panel-buttons [data-key=W]').getAttribute('aria-label')"
+                                       ".indexOf('W') === 0"))
+        self.shoot("keyboard-buttons")
         self.assertClean()
 
     def test_keyboard_paints_three_keys(self):
@@ -775,8 +933,10 @@ class PagesTest(unittest.TestCase):
 
 # The game-mode test runs the client with the input lab: one stroke far in the future keeps its filter running.
 GAME_SCRIPT = os.path.join(tempfile.gettempdir(), "tessavine-e2e-idle-strokes-%d.jsonl" % os.getpid())
+# The input log must be a regular file the client can write (it refuses /dev/null).
+GAME_LOG = os.path.join(tempfile.gettempdir(), "tessavine-e2e-input-log-%d.jsonl" % os.getpid())
 PagesTest.CLIENT_ARGS["test_game_mode_map"] = ("--input-source", "script:" + GAME_SCRIPT,
-                                               "--input-log", os.devnull)
+                                               "--input-log", GAME_LOG)
 
 
 def setUpModule():
@@ -786,6 +946,8 @@ def setUpModule():
 
 def tearDownModule():
     os.remove(GAME_SCRIPT)
+    if os.path.exists(GAME_LOG):
+        os.remove(GAME_LOG)
     for name, values in MEASURES.items():
         print("measure: %s median %.0f max %.0f over %d" % (name, statistics.median(values), max(values), len(values)))
 
