@@ -11,12 +11,12 @@ import { startPage } from "./lib/page.js";
 import * as vmap from "./lib/virtualmap.js";
 import { el, labelled, select } from "./tabs/ui.js";
 
-const STORE = "tessavine.gameMap";
 const MODE_STORE = "tessavine.gameMode";
 const { bridge, messages, undo, t } = startPage({ section: "gamemode" });
 
 let rows = [];
-let assignments = new Map(readStore());
+let shownMode = -1; // the mode whose map the page shows: the client's mode
+let assignments = new Map(readStore(shownMode));
 let current = null;
 const list = document.getElementById("game-inputs");
 const filter = document.getElementById("game-filter");
@@ -27,23 +27,42 @@ const onSwitch = document.getElementById("game-on");
 const onState = document.getElementById("game-on-state");
 const devicesLine = document.getElementById("game-devices");
 const modeButtons = [...document.querySelectorAll("#game-modes button")];
+const mapTitle = document.getElementById("game-map-title");
 let gameState = null; // { on, mode, devices } as the client last said
 let available = false;
+let started = false; // the template is in: a mode switch sends the new mode's map
 
-function readStore() {
+function readStore(mode) {
     try {
-        const stored = JSON.parse(localStorage.getItem(STORE) || "[]");
+        const stored = JSON.parse(localStorage.getItem(vmap.mapStoreKey(mode)) || "[]");
         return Array.isArray(stored) ? stored.filter((e) => Array.isArray(e) && e.length === 2) : [];
     } catch (e) {
         return [];
     }
 }
 
-function setAssignments(next) {
+// A change to the map of mode (the one shown unless an undo reaches back to another mode's change).
+function setAssignments(next, mode = shownMode) {
+    localStorage.setItem(vmap.mapStoreKey(mode), JSON.stringify([...next]));
+    if (mode !== shownMode)
+        return;
     assignments = new Map(next);
-    localStorage.setItem(STORE, JSON.stringify([...assignments]));
     renderList();
     renderEditor();
+}
+
+// Each mode has its own map. The one shown follows the client's mode; a mode chosen while the page is open (F1-F4,
+// the buttons, the tray) gets its map sent, so the keys do what that mode's map says.
+function showModeMap(mode) {
+    mapTitle.textContent = t("game.mapOf", { mode: modeName(mode) });
+    if (mode === shownMode)
+        return;
+    shownMode = mode;
+    assignments = new Map(readStore(mode));
+    renderList();
+    renderEditor();
+    if (started)
+        bridge.request(commands.refreshVirtualDrive(vmap.buildMap(rows, assignments))).catch(() => {});
 }
 
 // What an assignment does, in a few words for the list.
@@ -119,13 +138,15 @@ function renderEditor() {
             return;
         const before = [...assignments];
         const after = new Map(assignments).set(key, next);
-        undo.push({ label: t("game.set"), apply: () => setAssignments(after), revert: () => setAssignments(before) });
+        const mode = shownMode;
+        undo.push({ label: t("game.set"), apply: () => setAssignments(after, mode), revert: () => setAssignments(before, mode) });
     } });
     const remove = el("button", { type: "button", id: "game-remove", text: t("game.remove"), onclick: () => {
         const before = [...assignments];
         const after = new Map(assignments);
         after.delete(key);
-        undo.push({ label: t("game.remove"), apply: () => setAssignments(after), revert: () => setAssignments(before) });
+        const mode = shownMode;
+        undo.push({ label: t("game.remove"), apply: () => setAssignments(after, mode), revert: () => setAssignments(before, mode) });
     } });
     editor.append(el("h2", { id: "game-input", text: t("game.input", { name: rowLabel(current) }) }),
         labelled(t("game.typeLabel"), type), macroField, el("div", { class: "row bottom" }, valueField, browse), programs,
@@ -172,6 +193,7 @@ function showState(state) {
     if (state) {
         sessionStorage.setItem(MODE_STORE, String(state.mode));
         showMode(state.mode);
+        showModeMap(state.mode);
     }
 }
 
@@ -225,7 +247,8 @@ async function sendMap() {
 const apply = el("button", { type: "button", id: "game-apply", class: "primary", text: t("game.apply"), onclick: sendMap });
 const clearAll = el("button", { type: "button", id: "game-clear", text: t("game.clear"), onclick: () => {
     const before = [...assignments];
-    undo.push({ label: t("game.clear"), apply: () => setAssignments([]), revert: () => setAssignments(before) });
+    const mode = shownMode;
+    undo.push({ label: t("game.clear"), apply: () => setAssignments([], mode), revert: () => setAssignments(before, mode) });
 } });
 document.querySelector(".list-and-editor > .panel").append(el("div", { class: "row" }, apply, clearAll));
 document.getElementById("game-check").addEventListener("click", checkStatus);
@@ -253,6 +276,7 @@ bridge.on("OnBrowserMsg", (args) => {
 });
 
 async function start() {
+    mapTitle.textContent = t("game.mapOf", { mode: modeName(shownMode) });
     const stored = sessionStorage.getItem(MODE_STORE);
     showMode(stored === null ? null : Number(stored));
     const [template] = await Promise.all([
@@ -262,6 +286,7 @@ async function start() {
     rows = vmap.parseTemplate(template);
     renderList();
     renderEditor();
+    started = true;
     document.body.dataset.readyAt = String(Math.round(performance.now()));
     document.body.dataset.ready = "true";
 }

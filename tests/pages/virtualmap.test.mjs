@@ -52,3 +52,8 @@ test("game mode's state is read from the client's text, and nothing else", () =>
     for (const bad of ["", "not json", '{"On":"yes","Mode":1}', '{"On":true,"Mode":3}', '{"On":true}', "null"])
         assert.equal(vmap.gameModeState(bad), null, bad);
 });
+
+test("each mode's map has a place of its own, the default mode's where the one map always was", () => {
+    assert.equal(vmap.mapStoreKey(-1), "tessavine.gameMap");
+    assert.deepEqual([0, 1, 2].map(vmap.mapStoreKey), ["tessavine.gameMap.mode0", "tessavine.gameMap.mode1", "tessavine.gameMap.mode2"]);
+});

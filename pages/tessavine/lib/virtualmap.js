@@ -105,7 +105,12 @@ export function buildMap(rows, assignments) {
     return lines.join("\n") + "\n";
 }
 
-// The mode of a "SwitchMode(\"n\")" message: -1 (default) to 2 (game mode 3), or null for other messages.
+// Where the page keeps the map of a mode: the default mode's where the single map always was, each game mode's
+// beside it.
+export function mapStoreKey(mode) {
+    return mode === -1 ? "tessavine.gameMap" : "tessavine.gameMap.mode" + mode;
+}
+
 // Game mode's state from the text of "GetGameMode" or "GameModeChanged": { on, mode, devices }, or null.
 export function gameModeState(textOrObject) {
     let state = textOrObject;
@@ -121,6 +126,7 @@ export function gameModeState(textOrObject) {
     return { on: state.On, mode: state.Mode, devices };
 }
 
+// The mode of a "SwitchMode(\"n\")" message: -1 (default) to 2 (game mode 3), or null for other messages.
 export function switchedMode(message) {
     const match = /^SwitchMode\("(-?\d+)"\)$/.exec(String(message || "").trim());
     if (!match)

@@ -797,6 +797,13 @@ class PagesTest(unittest.TestCase):
         self.page.click("#game-modes button[data-mode='2']")
         self.page.wait("document.querySelector(\"#game-modes button[aria-pressed='true']\").dataset.mode === '2'",
                        what="the chosen mode")
+        # Each mode has its own map: game mode 3's is empty, the default mode's still has A.
+        self.page.wait("document.querySelector(\"[data-key='30:0'] .assigned\").textContent === ''", what="mode 3's map")
+        self.assertEqual(self.page.eval("document.getElementById('game-map-title').textContent"),
+                         "Map of Game mode 3 (each mode has its own)")
+        self.page.click("#game-modes button[data-mode='-1']")
+        self.page.wait("document.querySelector(\"[data-key='30:0'] .assigned\").textContent.indexOf('ctrl+c') >= 0",
+                       what="the default mode's map back")
         self.shoot("gamemode")
         self.assertClean()
         # What the client does with the page's map: replayed by the input lab of a headless client.
@@ -927,8 +934,10 @@ class PagesTest(unittest.TestCase):
 
 # The game-mode test runs the client with the input lab: one stroke far in the future keeps its filter running.
 GAME_SCRIPT = os.path.join(tempfile.gettempdir(), "tessavine-e2e-idle-strokes-%d.jsonl" % os.getpid())
+# The input log must be a regular file the client can write (it refuses /dev/null).
+GAME_LOG = os.path.join(tempfile.gettempdir(), "tessavine-e2e-input-log-%d.jsonl" % os.getpid())
 PagesTest.CLIENT_ARGS["test_game_mode_map"] = ("--input-source", "script:" + GAME_SCRIPT,
-                                               "--input-log", os.devnull)
+                                               "--input-log", GAME_LOG)
 
 
 def setUpModule():
@@ -938,6 +947,8 @@ def setUpModule():
 
 def tearDownModule():
     os.remove(GAME_SCRIPT)
+    if os.path.exists(GAME_LOG):
+        os.remove(GAME_LOG)
     for name, values in MEASURES.items():
         print("measure: %s median %.0f max %.0f over %d" % (name, statistics.median(values), max(values), len(values)))
 

@@ -255,6 +255,7 @@ export default {
     "game.modes": "Mode",
     "game.devices": "Devices held: {names}",
     "game.devices.none": "No keyboard or mouse is held.",
+    "game.mapOf": "Map of {mode} (each mode has its own)",
     "game.clear": "Remove all",
     "music.file": "Music file",
     "music.fileHint": "a path inside the application folder, for example music/song.flac",

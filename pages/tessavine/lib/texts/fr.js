@@ -255,6 +255,7 @@ export default {
     "game.modes": "Mode",
     "game.devices": "Périphériques tenus : {names}",
     "game.devices.none": "Aucun clavier ni souris n’est tenu.",
+    "game.mapOf": "Association de {mode} (chaque mode a la sienne)",
     "game.clear": "Tout retirer",
     "music.file": "Fichier de musique",
     "music.fileHint": "un chemin dans le dossier de l’application, par exemple music/song.flac",

@@ -255,6 +255,7 @@ export default {
     "game.modes": "模式",
     "game.devices": "已占用的设备：{names}",
     "game.devices.none": "未占用任何键盘或鼠标。",
+    "game.mapOf": "{mode}的映射（每个模式各有一份）",
     "game.clear": "全部移除",
     "music.file": "音乐文件",
     "music.fileHint": "应用程序文件夹内的路径，例如 music/song.flac",
