@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/xtestconst.h>
 #include <X11/extensions/xtestproto.h>
 
@@ -128,4 +129,22 @@ void X11ReleaseChannel::releaseHeld()
         data += written;
         left -= size_t(written);
     }
+}
+
+void X11ReleaseChannel::fakeKey(_XDisplay* display, int xKeycode, bool down)
+{
+    if (down)
+        noteKey(xKeycode, true);
+    XTestFakeKeyEvent(display, uint(xKeycode), down ? True : False, CurrentTime);
+    if (!down)
+        noteKey(xKeycode, false);
+}
+
+void X11ReleaseChannel::fakeButton(_XDisplay* display, int xButton, bool down)
+{
+    if (down)
+        noteButton(xButton, true);
+    XTestFakeButtonEvent(display, uint(xButton), down ? True : False, CurrentTime);
+    if (!down)
+        noteButton(xButton, false);
 }

@@ -23,6 +23,10 @@ public:
 
     void noteKey(int xKeycode, bool down);
     void noteButton(int xButton, bool down);
+    // Presses or releases a key or button through XTest on display (the caller's normal connection),
+    // noted here before a press and after a release, so an emergency release never misses one.
+    void fakeKey(_XDisplay* display, int xKeycode, bool down);
+    void fakeButton(_XDisplay* display, int xButton, bool down);
     bool holdsAnything() const;
 
     // Async-signal-safe: releases every key and button noted as held and forgets them.

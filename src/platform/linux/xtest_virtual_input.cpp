@@ -144,21 +144,12 @@ void XTestVirtualInput::wheel(int notches)
 
 void XTestVirtualInput::fakeKey(int xKeycode, bool down)
 {
-    // Noted before a press and after a release: an emergency release never misses a key.
-    if (down)
-        m_release.noteKey(xKeycode, true);
-    XTestFakeKeyEvent(m_display, uint(xKeycode), down ? True : False, CurrentTime);
-    if (!down)
-        m_release.noteKey(xKeycode, false);
+    m_release.fakeKey(m_display, xKeycode, down);
 }
 
 void XTestVirtualInput::fakeButton(int xButton, bool down)
 {
-    if (down)
-        m_release.noteButton(xButton, true);
-    XTestFakeButtonEvent(m_display, uint(xButton), down ? True : False, CurrentTime);
-    if (!down)
-        m_release.noteButton(xButton, false);
+    m_release.fakeButton(m_display, xButton, down);
 }
 
 bool XTestVirtualInput::flush()
