@@ -37,4 +37,7 @@ public:
     // Sends a 1024-byte lighting frame (a shorter one is padded with zeros); false for an unknown key or
     // a longer frame.
     virtual bool NotifyRgb(const QString& key, const QByteArray& frame) = 0;
+    // The same for a frame the user set (not a preview or an animation): where settings are kept, it is
+    // kept at once.
+    virtual bool NotifyRgbSetting(const QString& key, const QByteArray& frame) { return NotifyRgb(key, frame); }
 };

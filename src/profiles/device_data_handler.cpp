@@ -101,7 +101,8 @@ bool device_data_handler::sendKeyLighting(const QString& version, const QStringL
     return m_operations.NotifyRgb(version, m_lighting.apply(items));
 }
 
-bool device_data_handler::sendKeyLighting(const QString& version, QStringView joinedItems)
+bool device_data_handler::sendKeyLighting(const QString& version, QStringView joinedItems, bool setting)
 {
-    return m_operations.NotifyRgb(version, m_lighting.applyJoined(joinedItems));
+    const QByteArray frame = m_lighting.applyJoined(joinedItems);
+    return setting ? m_operations.NotifyRgbSetting(version, frame) : m_operations.NotifyRgb(version, frame);
 }

@@ -37,8 +37,9 @@ public:
         const QString& version, const QString& index, const QString& data, const QString& length);
     bool writeDeviceSn(const QString& version, const QString& sn);
     bool sendKeyLighting(const QString& version, const QStringList& items);
-    // The same for the items still joined as the page sent them (see KeyLighting::applyJoined).
-    bool sendKeyLighting(const QString& version, QStringView joinedItems);
+    // The same for the items still joined as the page sent them (see KeyLighting::applyJoined); a frame
+    // the user set (setting true) is kept as the device's lighting at once.
+    bool sendKeyLighting(const QString& version, QStringView joinedItems, bool setting = false);
 
     DeviceOperations& deviceFunctions() { return m_operations; }
     // The device key of the latest assignment; read it on the encoder thread or after its result arrived.

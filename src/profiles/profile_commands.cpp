@@ -98,7 +98,9 @@ void ProfileCommands::NotifyRGBDevice(const QJsonObject& request, ReplyFn reply)
         return;
     }
     const QString cleaned = cleanLightingData(data);
-    m_handler.sendKeyLighting(commandArgument(request, QStringLiteral("Version")), QStringView(cleaned));
+    // "Source" "setting": the user set these colours (not a preview): they are kept at once.
+    m_handler.sendKeyLighting(commandArgument(request, QStringLiteral("Version")), QStringView(cleaned),
+        commandArgument(request, QStringLiteral("Source")) == QLatin1String("setting"));
     reply(true, cleaned);
 }
 

@@ -21,6 +21,8 @@ public:
     // The frames quiet for QuietMs that were not part of a stream; forgets every quiet device.
     QVector<QPair<DeviceIdentity, QByteArray>> takeSettled(qint64 nowMs);
     bool isEmpty() const { return m_devices.isEmpty(); }
+    // Drops what waits for the device (a frame set since then replaces it).
+    void forget(const DeviceIdentity& device) { m_devices.remove(device.fileStem()); }
 
 private:
     struct Pending {

@@ -171,6 +171,26 @@ bool VerifiedOperations::NotifyRgb(const QString& key, const QByteArray& frame)
     return ok;
 }
 
+bool VerifiedOperations::NotifyRgbSetting(const QString& key, const QByteArray& frame)
+{
+    const bool ok = m_inner.NotifyRgb(key, frame);
+    if (ok && m_store)
+        QMetaObject::invokeMethod(this, [this, key, frame] { keepLighting(key, frame); });
+    return ok;
+}
+
+void VerifiedOperations::keepLighting(const QString& key, const QByteArray& frame)
+{
+    const DeviceIdentity reported = DeviceIdentity::fromDevice(m_devices.find(key));
+    if (!reported.isValid() || frame.size() > WantedState::LightingFrameSize)
+        return;
+    const DeviceIdentity identity = m_store->resolve(reported);
+    // A preview still settling is older than the frame set now.
+    m_lighting.forget(identity);
+    const QByteArray kept = frame.leftJustified(WantedState::LightingFrameSize, '\0');
+    record(key, [&](WantedState& state) { state.lighting = kept; });
+}
+
 void VerifiedOperations::onLightingSent(const QString& key, const QByteArray& frame)
 {
     const DeviceIdentity reported = DeviceIdentity::fromDevice(m_devices.find(key));

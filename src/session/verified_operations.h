@@ -40,6 +40,7 @@ public:
     bool WriteDeviceProperty(
         const QString& key, const QString& property, const QString& text, const QString& unused) override;
     bool NotifyRgb(const QString& key, const QByteArray& frame) override;
+    bool NotifyRgbSetting(const QString& key, const QByteArray& frame) override;
 
     // Records the pending static lighting frames now instead of waiting (shutdown, tests).
     void flushLighting();
@@ -58,6 +59,7 @@ private:
     bool record(const QString& key, const std::function<void(WantedState&)>& change);
     void reconcile(const QString& key);
     void onLightingSent(const QString& key, const QByteArray& frame);
+    void keepLighting(const QString& key, const QByteArray& frame);
     void recordSettledLighting(qint64 nowMs);
 
     DeviceOperations& m_inner;

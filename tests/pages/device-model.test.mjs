@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { coloursFrame, DeviceModel, frameColours, NotWritable, parseSettings, sameBlockValue } from "../../pages/tessavine/lib/device-model.js";
+import { coloursFrame, DeviceModel, frameColours, NotWritable, parseSettings, requestOf, sameBlockValue } from "../../pages/tessavine/lib/device-model.js";
 import { UndoStack } from "../../pages/tessavine/lib/undo.js";
 
 // A "GetDeviceSettings" reply of an M100 as the client gives it.
@@ -169,4 +169,11 @@ test("listeners hear each load and each write", async () => {
     assert.equal(await model.load(), false);
     assert.deepEqual(heard, ["load", "write"]);
     assert.equal(model.block(57).value, "00FFFF", "a failed load keeps what was known");
+});
+
+test("key colours written or put back are a setting the client keeps at once, not a preview", () => {
+    const request = requestOf("TSV-KEYBD-K200", { kind: "keys", frame: new Map([["ESC", "FF0000"]]) });
+    assert.equal(request.FuncName, "NotifyRGBDevice");
+    assert.equal(request.Source, "setting");
+    assert.deepEqual(JSON.parse(request.Data), ["ESC#FF0000"]);
 });

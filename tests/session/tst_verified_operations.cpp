@@ -162,6 +162,22 @@ private slots:
         QVERIFY(state->isEmpty());
     }
 
+    // Colours the user set are kept at once, whatever previews came before them, and no preview still
+    // settling replaces them afterwards.
+    void keepsLightingSetByTheUserAtOnce()
+    {
+        QByteArray preview(1024, '\0'), set(1024, '\0');
+        preview[8] = char(0x11);
+        set[8] = char(0x22);
+        for (int i = 0; i < LightingSettle::StreamFrames + 1; ++i)
+            QVERIFY(m_ops->NotifyRgb(m_key, preview));
+        QVERIFY(m_ops->NotifyRgbSetting(m_key, set));
+        QTRY_COMPARE(m_store->load(m_id)->lighting, set);
+        m_ops->flushLighting();
+        QCOMPARE(m_store->load(m_id)->lighting, set);
+        QVERIFY(!m_ops->hasPendingLighting());
+    }
+
     void recordsSettledStaticLighting()
     {
         QByteArray frame(1024, '\0');

@@ -43,7 +43,8 @@ export function lightingItems(colours) {
     return entries.map(([name, colour]) => name + "#" + String(colour).replace(/^#/, "").toUpperCase());
 }
 
-// source "music": a frame of music lighting, which the client drops once the music has stopped.
+// source "music": a frame of music lighting, which the client drops once the music has stopped; "setting": colours
+// the user set (not a preview), which the client keeps at once as the keyboard's lighting.
 // A frame lights exactly its keys and darkens the rest; the client ignores a frame of no keys, so a dark
 // keyboard is sent as one key lit black.
 export function notifyRGBDevice(version, colours, source) {

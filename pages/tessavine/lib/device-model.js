@@ -108,7 +108,7 @@ export function requestOf(version, change) {
         return commands.customButton({ version, mode: change.mode, index: change.index, task: change.task, type: change.type,
             count: change.count, delay: change.delay, playType: change.playType, pointTo: change.pointTo });
     default:
-        return commands.notifyRGBDevice(version, change.frame);
+        return commands.notifyRGBDevice(version, change.frame, "setting");
     }
 }
 
