@@ -74,10 +74,12 @@ CommandFamilies::CommandFamilies(Window& window, const Options& options)
     if (engine::Log* log = options.log)
         QObject::connect(m_gameMode.get(), &GameMode::logLine, m_gameMode.get(),
             [log](const QString& line) { TESSAVINE_LOG_INFO(*log, line); });
-    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, options.notifier);
+    // Game mode starts as the person left it: on, unless they turned it off.
+    const QString gameModeChoice = options.appFolder + QStringLiteral("gamemode.json");
+    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, options.notifier, gameModeChoice);
     m_virtualDrive->registerWith(dispatcher);
     QObject::connect(m_virtualDrive.get(), &VirtualDriveCommands::hostEvent, &window, &Window::onHostEvent);
-    m_gameMode->start();
+    m_gameMode->start(VirtualDriveCommands::rememberedOn(gameModeChoice));
 
     // Each family comes with the desktop piece it needs; one not given leaves its commands unanswered.
     if (options.mouseHook) {
