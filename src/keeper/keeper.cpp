@@ -23,10 +23,16 @@ Keeper::Keeper(const Services& services, QObject* parent)
 void Keeper::addNotifier(DeviceNotifier* notifier)
 {
     connect(notifier, &DeviceNotifier::devicesChanged, this, [this](int kind) {
-        if (kind == DeviceNotifier::Arrival)
+        // Counted, not sampled: a device that resets itself leaves and comes back within one burst, and the
+        // listing at the scan shows it present as before. A removal in the burst makes every device there an
+        // arrival (the notifications do not say which one it was).
+        if (kind == DeviceNotifier::Arrival) {
+            m_arrivedInBurst = true;
             scheduleScan(Scope::Arrivals);
-        else
-            scheduleScan(m_scope); // a removal only updates who is present
+        } else {
+            m_removedInBurst = true;
+            scheduleScan(m_scope); // a removal alone only updates who is present
+        }
     });
 }
 
@@ -67,7 +73,9 @@ void Keeper::scan()
         return;
     }
     m_scanning = true;
-    const Scope scope = m_scope;
+    const bool replugged = m_removedInBurst && m_arrivedInBurst;
+    m_removedInBurst = m_arrivedInBurst = false;
+    const Scope scope = replugged ? Scope::All : m_scope;
     m_scope = Scope::Arrivals;
     const DeviceMapData devices = m_services.sessions->refresh();
     QStringList reapplied;
@@ -193,7 +201,15 @@ int Keeper::finishPendingRestore(const QString& key, QString* problem)
         qWarning().noquote() << "pending restore of" << key << "dropped:" << error;
         return 0;
     }
-    return restore(key, *backup, problem);
+    const int restored = restore(key, *backup, problem);
+    // The device is here and the restore still cannot apply (another model's backup, another memory size, a
+    // write it refuses): it never will. Dropped, so that what is wanted is written back, now and at every start.
+    if (restored < 0 && !isFirmwareRunning() && reader().readSerial(key)) {
+        store.clearPendingRestore(identity);
+        qWarning().noquote() << "pending restore of" << key << "dropped:" << (problem ? *problem : QString());
+        return 0;
+    }
+    return restored;
 }
 
 int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* problem)

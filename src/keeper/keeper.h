@@ -84,6 +84,8 @@ private:
     Scope m_scope = Scope::Arrivals;
     bool m_scanning = false;
     // Keys seen at the previous scan, and those whose re-apply did not finish.
+    bool m_removedInBurst = false; // notifications since the last scan
+    bool m_arrivedInBurst = false;
     QSet<QString> m_seen;
     QSet<QString> m_unfinished;
 };

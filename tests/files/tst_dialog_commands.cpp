@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Method = void (DialogCommands::*)(const QJsonObject&, ReplyFn);
 Q_DECLARE_METATYPE(Method)
 
@@ -132,6 +134,28 @@ private slots:
         QFETCH(QByteArray, contents);
         QVERIFY(FilesFixture::write(m_fx->path("bad.macro"), contents));
         m_dialogs.queueAnswer(m_fx->path("bad.macro"));
+        QCOMPARE(run(&DialogCommands::LoadCommand),
+            (QVector<QPair<bool, QString>> { qMakePair(false, QStringLiteral("LoadCommand file failed!")) }));
+    }
+
+    // What is chosen is read only when it is a regular file: a FIFO would block the client, a device never end.
+    void loadRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("FIFO") << "FIFO";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("folder") << "FOLDER";
+    }
+    void loadRefusesWhatIsNotAFile()
+    {
+        QFETCH(QString, chosen);
+        if (chosen == QLatin1String("FIFO")) {
+            chosen = m_fx->path("fifo.macro");
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        } else if (chosen == QLatin1String("FOLDER")) {
+            chosen = m_fx->path("tmp");
+        }
+        m_dialogs.queueAnswer(chosen);
         QCOMPARE(run(&DialogCommands::LoadCommand),
             (QVector<QPair<bool, QString>> { qMakePair(false, QStringLiteral("LoadCommand file failed!")) }));
     }

@@ -1,11 +1,37 @@
 // libFuzzer entry for our file formats; built once per format with one of
-// FUZZ_PACK, FUZZ_PACKAGE_BODY or FUZZ_PACKAGE defined.
+// FUZZ_PACK, FUZZ_PACKAGE_BODY, FUZZ_PACKAGE, FUZZ_STORE, FUZZ_PROFILES, FUZZ_SCRIPT or FUZZ_MACRO defined.
+#if defined(FUZZ_PACK) || defined(FUZZ_PACKAGE_BODY) || defined(FUZZ_PACKAGE)
 #include "browser/themepack/theme_pack.h"
 #include "window/package/package_extractor.h"
 #include "window/package/package_format.h"
+#elif defined(FUZZ_STORE)
+#include "session/wanted_state.h"
+#elif defined(FUZZ_PROFILES)
+#include "keeper/profile_book.h"
+#elif defined(FUZZ_SCRIPT)
+#include "macros/lab/script_input_filter.h"
+#elif defined(FUZZ_MACRO)
+#include "window/files/macro_file.h"
+#endif
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(FUZZ_STORE) || defined(FUZZ_PROFILES)
+// Qt keeps the time zones it has met in caches that live as long as the process; made here, once, they are
+// not taken for leaks of the first input that names a zone.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    for (const char* time : { "2026-12-13T09:00:00Z", "2026-12-13T09:00:00+05:30", "2026-12-13T09:00:00" })
+        (void)QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate).toUTC().toString(Qt::ISODate);
+    return 0;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -40,8 +66,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)package::entryTarget(package::Variant::Page, entry.path);
         }
     }
+#elif defined(FUZZ_STORE)
+    // A store file: refused, or read into a state that writes out and reads back the same.
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (const auto state = WantedState::fromJson(document.object(), nullptr)) {
+        const auto again = WantedState::fromJson(state->toJson(), nullptr);
+        if (!again || again->toJson() != state->toJson())
+            __builtin_trap();
+    }
+#elif defined(FUZZ_PROFILES)
+    // A profile file (its model taken from the input's first byte) and a rules file.
+    const QJsonObject json = QJsonDocument::fromJson(bytes).object();
+    const QString model
+        = (size && (data[0] & 1)) ? QStringLiteral("TSV-MOUSE-M100") : QStringLiteral("TSV-KEYBOARD-K200");
+    if (const auto profiles = ProfileBook::fromJson(json, model, nullptr)) {
+        if (!ProfileBook::fromJson(ProfileBook::toJson(*profiles), model, nullptr))
+            __builtin_trap(); // what was read must read again as written
+    }
+    if (const auto rules = ProfileBook::parseRules(json.value(QLatin1String("rules")).toArray(), nullptr)) {
+        if (!ProfileBook::parseRules(ProfileBook::rulesToJson(*rules), nullptr))
+            __builtin_trap();
+    }
+#elif defined(FUZZ_SCRIPT)
+    ScriptInputFilter script(nullptr);
+    QString error;
+    (void)script.parse(bytes, &error);
+#elif defined(FUZZ_MACRO)
+    if (const auto text = files::decodeMacroFile(bytes))
+        (void)files::encodeMacroFile(*text);
 #else
-#error "define FUZZ_PACK, FUZZ_PACKAGE_BODY or FUZZ_PACKAGE"
+#error "define one FUZZ_<FORMAT>"
 #endif
     return 0;
 }

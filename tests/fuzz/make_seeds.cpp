@@ -1,10 +1,15 @@
 // Writes the seed corpus of the fuzz targets with our own writers:
-// make_seeds OUT_DIR creates OUT_DIR/{pack,package_body,package}/.
+// make_seeds OUT_DIR creates OUT_DIR/{pack,package_body,package,store,profiles,script,macro}/.
 #include "browser/themepack/theme_pack_writer.h"
+#include "keeper/profile_book.h"
+#include "macros/lab/script_input_filter.h"
+#include "session/wanted_state.h"
+#include "window/files/macro_file.h"
 #include "window/package/package_format.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -49,6 +54,44 @@ int main(int argc, char** argv)
         ok = ok && write(out.filePath(QStringLiteral("package/seed%1-resealed.dat").arg(n)), resealed);
         ++n;
     }
+    // The device store's file, a profile file with its rules, a stroke script and a macro file.
+    WantedState state;
+    state.identity = { QStringLiteral("TSV-MOUSE-M100"), QStringLiteral("M100-000001") };
+    state.lastSeen = QDateTime(QDate(2026, 12, 13), QTime(9, 0), Qt::UTC);
+    state.properties.insert(16, QByteArray::fromHex("010000000000000000000001210000"));
+    state.serial = QStringLiteral("SN0042");
+    state.recordMemory(0x200, QByteArray::fromHex("0401020408"));
+    state.lighting = QByteArray(WantedState::LightingFrameSize, '\x11');
+    ok = ok && write(out.filePath(QStringLiteral("store/seed0.json")), QJsonDocument(state.toJson()).toJson());
+    ProfileBook::Profiles profiles;
+    profiles.byName.insert(QStringLiteral("Game"), state);
+    profiles.active = QStringLiteral("Game");
+    profiles.baseline = state;
+    QJsonObject profileFile = ProfileBook::toJson(profiles);
+    profileFile.insert(QStringLiteral("rules"),
+        ProfileBook::rulesToJson({ { QStringLiteral("game"), QStringLiteral("TSV-MOUSE-M100"), QStringLiteral("Game") },
+            { QString(), QStringLiteral("TSV-MOUSE-M100"), QStringLiteral("Desk") } }));
+    ok = ok && write(out.filePath(QStringLiteral("profiles/seed0.json")), QJsonDocument(profileFile).toJson());
+    QByteArray script;
+    InputStroke key;
+    key.device = 1;
+    key.code = 30;
+    InputStroke mouse;
+    mouse.device = 11;
+    mouse.state = 1;
+    mouse.x = -3;
+    mouse.y = 4;
+    mouse.hardwareId = QStringLiteral("tessavinevd");
+    int at = 0;
+    for (const InputStroke& stroke : { key, mouse }) {
+        QJsonObject line = strokeToJson(stroke);
+        line.insert(QStringLiteral("at"), at += 20);
+        script += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    ok = ok && write(out.filePath(QStringLiteral("script/seed0.jsonl")), script);
+    ok = ok
+        && write(out.filePath(QStringLiteral("macro/seed0.macro")),
+            files::encodeMacroFile(QStringLiteral("<macro><key down=\"30\"/></macro>")));
     if (!ok)
         std::fprintf(stderr, "make_seeds: cannot write the corpus\n");
     return ok ? 0 : 1;

@@ -1,7 +1,7 @@
 // Re-apply against the lab library: at start, on arrival, after resume, never during a
 // firmware update, and a device that goes away is finished at its next arrival.
+#include "keeper/device_backup.h"
 #include "keeper/device_diff.h"
-#include "session/device_sessions.h"
 #include "keeper/keeper.h"
 #include "lab_fixture.h"
 #include "lab_operations.h"
@@ -9,6 +9,7 @@
 #include "platform/fake/fake_device_notifier.h"
 #include "platform/fake/fake_notifier.h"
 #include "platform/fake/fake_sleep_monitor.h"
+#include "session/device_sessions.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -152,6 +153,43 @@ private slots:
         notifier.plug();
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(labState().serial, QStringLiteral("SN0042"));
+    }
+
+    // A device that resets itself leaves and comes back within one burst of notifications: the listing at the
+    // scan shows it present as before, and yet it lost its settings. The removal in the burst counts.
+    void aQuickReplugIsAnArrival()
+    {
+        auto keeper = makeKeeper();
+        FakeDeviceNotifier notifier;
+        notifier.start();
+        keeper->addNotifier(&notifier);
+        QSignalSpy events(keeper.get(), &Keeper::hostEvent);
+        QTRY_COMPARE(events.size(), 1);
+        QTRY_VERIFY(!keeper->isBusy());
+        labChange([](const LabDevice&, DeviceState& s) { s.properties.remove(16); });
+        notifier.unplug();
+        notifier.plug();
+        QTRY_COMPARE(events.size(), 2);
+        QCOMPARE(events.last().at(0).toString(), QStringLiteral("DeviceReapplied"));
+        QCOMPARE(events.last().at(1).toList(), (QVariantList { m_key, 1 }));
+        QCOMPARE(labState().properties.value(16), QByteArray::fromHex("01000021"));
+    }
+
+    // A pending restore that can never apply here (another model's backup) is dropped with a warning, and the
+    // wanted state is written back as if there had been none.
+    void aPendingRestoreThatCannotApplyIsDropped()
+    {
+        DeviceBackup other;
+        other.identity = { QStringLiteral("TSV-KEYBOARD-K200"), QStringLiteral("SN-other") };
+        other.created = QDateTime::currentDateTimeUtc();
+        other.memory = QByteArray(4096, '\x01');
+        QVERIFY(m_store->savePendingRestore(m_id, other.toFile()));
+        auto keeper = makeKeeper();
+        QSignalSpy events(keeper.get(), &Keeper::hostEvent);
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(events.first().at(1).toList(), (QVariantList { m_key, 4 }));
+        QCOMPARE(labState().properties.value(16), QByteArray::fromHex("01000021"));
+        QVERIFY(m_store->pendingRestore(m_id).isEmpty());
     }
 
     void refusesAStoreThatLeavesTheDevice()

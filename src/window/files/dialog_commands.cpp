@@ -1,6 +1,7 @@
 #include "window/files/dialog_commands.h"
 
 #include "platform/file_dialogs.h"
+#include "window/files/file_open.h"
 #include "window/files/macro_file.h"
 #include "window/files/page_files.h"
 
@@ -79,11 +80,10 @@ void DialogCommands::LoadCommand(const QJsonObject&, ReplyFn reply)
         m_parent, QStringLiteral("OpenFileDialog"), documents(), QStringLiteral("macro(*.macro)"));
     if (chosen.isEmpty())
         return;
-    QFile file(chosen);
-    // Never more than the largest macro a file may hold, whatever the file's size.
-    const std::optional<QString> text = file.open(QIODevice::ReadOnly)
-        ? files::decodeMacroFile(file.read(qint64(files::kMacroMaxBytes) + 8))
-        : std::nullopt;
+    // Only a regular file, never more than the largest macro a file may hold: a FIFO chosen in the dialog
+    // would block the client.
+    const files::FileRead file = files::readRegularFile(chosen, qint64(files::kMacroMaxBytes) + 8);
+    const std::optional<QString> text = file.ok() ? files::decodeMacroFile(file.bytes) : std::nullopt;
     if (!text) {
         reply(false, QStringLiteral("LoadCommand file failed!"));
         return;
