@@ -139,8 +139,9 @@ bool HeadlessConsole::settle()
     while ((m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
         || (busy() && clock.elapsed() < m_busyTimeoutMs))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const bool gaveUp = busy() && clock.elapsed() >= m_busyTimeoutMs;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (busy()) {
+    if (gaveUp) {
         qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
                  "replay): its results are cut short",
             clock.elapsed() / 1000);
