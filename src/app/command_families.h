@@ -26,67 +26,31 @@
 #include <memory>
 
 class ActiveWindow;
-class AudioDecoder;
-class AudioOutput;
-class Clock;
-class DeviceNotifier;
-class InputFilter;
-class MacroClock;
-class VirtualInput;
-namespace engine {
-class Log;
-}
-class FileDialogs;
-class MouseHook;
-class Notifier;
-class PointerSettings;
-class ProcessLauncher;
-class Sleeper;
-class SleepMonitor;
-class Spectrum;
-class SystemProbe;
+class AutostartEntry;
+class PlatformBackends;
 class Window;
 namespace engine {
 class Log;
 }
 
 // The device, profile, file, program and music command families with the workers they need, built
-// by the composition root and plugged into the window's dispatcher. The platform pieces come
-// in through Options; nothing here chooses a backend.
+// by the composition root and plugged into the window's dispatcher. The platform pieces come from
+// the backends the composition root chose; nothing here chooses one.
 class CommandFamilies {
 public:
-    struct Options {
-        QString deviceLibrary; // the device library to load
+    // What is not a platform piece.
+    struct Settings {
         QString appFolder; // the application folder, ending in "/"
         QString tempFolder; // where the profile package is unpacked
-        std::shared_ptr<Sleeper> sleeper; // the firmware update's waits
-        Notifier* notifier = nullptr; // device write results
-        QList<DeviceNotifier*> deviceNotifiers; // arrivals and removals
-        FileDialogs* dialogs = nullptr;
-        ProcessLauncher* launcher = nullptr;
-        MouseHook* mouseHook = nullptr;
-        PointerSettings* pointerSettings = nullptr; // the desktop's pointer settings
-        SleepMonitor* sleepMonitor = nullptr; // resume from suspend; null where there is none
-        ActiveWindow* activeWindow = nullptr; // per-application profiles; null where nothing follows it
-        engine::Log* log = nullptr; // the application log (device write counters)
-        const SystemProbe* systemProbe = nullptr;
+        engine::Log* log = nullptr; // the application log (device write counters, game mode)
         const AutostartEntry* autostart = nullptr;
         bool packageManaged = false; // the client's files belong to the package manager: no self-update
+        ActiveWindow* activeWindow = nullptr; // per-application profiles; null where nothing follows it
         QStringList firmwareFolders; // the firmware catalog's folders, the user's first
-        // The music player's pieces: decoder, sound output, spectrum, and the clock that paces the null output
-        // when the sound output cannot be had.
-        AudioDecoder* audioDecoder = nullptr;
-        AudioOutput* audioOutput = nullptr;
-        Spectrum* spectrum = nullptr;
-        Clock* clock = nullptr;
-        // Game mode: the virtual device, the key filter, macro program starts and macro time.
-        VirtualInput* virtualInput = nullptr;
-        InputFilter* inputFilter = nullptr;
-        ProcessLauncher* macroLauncher = nullptr;
-        MacroClock* macroClock = nullptr;
     };
 
-    CommandFamilies(Window& window, const Options& options);
+    // Starts the backends' device notifiers and sleep monitor.
+    CommandFamilies(Window& window, PlatformBackends& backends, const Settings& settings);
     // Stops the encoder thread before the encoder goes.
     ~CommandFamilies();
 

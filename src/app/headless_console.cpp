@@ -136,12 +136,18 @@ bool HeadlessConsole::settle()
     // quit, a nested loop returns at once, and this would spin.
     QTimer tick;
     tick.start(10);
-    while ((m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
-        || (busy() && clock.elapsed() < m_busyTimeoutMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    const bool gaveUp = busy() && clock.elapsed() >= m_busyTimeoutMs;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (gaveUp) {
+    const auto waiting = [&] {
+        return (m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
+            || (busy() && clock.elapsed() < m_busyTimeoutMs);
+    };
+    // The last events processed may start more work (the end of a firmware update schedules a re-apply):
+    // wait again until a round ends with nothing left.
+    do {
+        while (waiting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } while (waiting());
+    if (busy()) {
         qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
                  "replay): its results are cut short",
             clock.elapsed() / 1000);

@@ -6,7 +6,6 @@
 #include "app/command_families.h"
 #include "app/crash/crash_handler.h"
 #include "app/headless_console.h"
-#include "app/input_backends.h"
 #include "app/paths.h"
 #include "app/platform_backends.h"
 #include "app/quit.h"
@@ -134,59 +133,39 @@ int main(int argc, char** argv)
 
     // The one place the main window and its command families are put together,
     // for the desktop client and the console alike.
-    CommandFamilies::Options familyOptions;
-    familyOptions.deviceLibrary = backends.deviceLibrary();
-    familyOptions.appFolder = appFolder;
-    familyOptions.tempFolder = windowServices.tempFolder;
-    familyOptions.sleeper = backends.sleeper();
-    familyOptions.notifier = &backends.notifier();
-    // The console has no desktop to show a modal dialog on: its dialog commands stay unanswered.
-    familyOptions.dialogs = backends.fileDialogs();
-    familyOptions.launcher = &backends.launcher();
-    familyOptions.mouseHook = &backends.mouseHook();
-    familyOptions.pointerSettings = &backends.pointerSettings();
-    InputBackends input;
-    if (QString error; !input.choose(options, &backends.launcher(), &error)) {
+    if (QString error; !backends.chooseInput(options, &error)) {
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));
         return 2;
     }
-    familyOptions.virtualInput = input.virtualInput();
-    familyOptions.inputFilter = input.filter();
-    familyOptions.macroLauncher = input.macroLauncher();
-    familyOptions.macroClock = input.clock();
-    familyOptions.log = &log;
-    familyOptions.audioDecoder = &backends.audioDecoder();
-    familyOptions.audioOutput = &backends.audioOutput();
-    familyOptions.spectrum = &backends.spectrum();
-    familyOptions.clock = &backends.clock();
-    familyOptions.systemProbe = &backends.systemProbe();
     const AutostartEntry autostartEntry(paths.configFolder, paths.executable);
-    familyOptions.autostart = &autostartEntry;
-    familyOptions.packageManaged = paths.installed();
+    CommandFamilies::Settings familySettings;
+    familySettings.appFolder = appFolder;
+    familySettings.tempFolder = windowServices.tempFolder;
+    familySettings.log = &log;
+    familySettings.autostart = &autostartEntry;
+    familySettings.packageManaged = paths.installed();
     // Images the user or a package added first, then those the client ships.
-    familyOptions.firmwareFolders = QStringList { appFolder + QStringLiteral("firmware"),
+    familySettings.firmwareFolders = QStringList { appFolder + QStringLiteral("firmware"),
         paths.dataFolder + QStringLiteral("/firmware") };
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
-        familyOptions.deviceNotifiers = backends.startDeviceNotifiers();
-        familyOptions.sleepMonitor = backends.startSleepMonitor();
-        families = std::make_unique<CommandFamilies>(*window, familyOptions);
+        families = std::make_unique<CommandFamilies>(*window, backends, familySettings);
         return window.get();
     };
 
     int exitCode = 0;
     if (options.headless) {
         // Profiles follow the program the lab says is in front ("tessavine-lab focus").
-        familyOptions.activeWindow = backends.startActiveWindow(nullptr);
+        familySettings.activeWindow = backends.startActiveWindow(nullptr);
         buildWindow();
         HeadlessConsole console(&engine, stdout);
         console.addBusyCheck([&families] { return families->devices().updatingFirmware(); });
         console.addBusyCheck([&families] { return families->keeperBusy(); });
         // The input lab replays once every request has settled; the end waits for the replay and its macros.
-        if (InputLabLog* lab = input.lab()) {
+        if (InputLabLog* lab = backends.inputLab()) {
             console.setSettledAction([lab] { lab->startReplay(); });
             console.addBusyCheck([lab, &families] { return lab->replayStarted() && !families->gameMode().isSettled(); });
         }
@@ -220,11 +199,11 @@ int main(int argc, char** argv)
         windowServices.views = webViews.get();
         // Profiles follow the application in front.
         QString windowLimitation;
-        familyOptions.activeWindow = backends.startActiveWindow(&windowLimitation);
+        familySettings.activeWindow = backends.startActiveWindow(&windowLimitation);
         if (!windowLimitation.isEmpty())
             TESSAVINE_LOG_INFO(log, windowLimitation);
         buildWindow();
-        if (InputLabLog* lab = input.lab())
+        if (InputLabLog* lab = backends.inputLab())
             lab->startReplay();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window

@@ -1,6 +1,15 @@
 #include "app/platform_backends.h"
 
+#include "app/signal_release.h"
 #include "devices/device_library_path.h"
+#include "macros/lab/input_lab_log.h"
+#include "macros/lab/lab_virtual_input.h"
+#include "macros/lab/script_input_filter.h"
+#include "platform/linux/evdev_input_filter.h"
+#include "platform/linux/steady_macro_clock.h"
+#include "platform/linux/uinput_virtual_input.h"
+#include "platform/linux/xi2_input_filter.h"
+#include "platform/linux/xtest_virtual_input.h"
 #include "platform/linux/dbus_notifier.h"
 #include "platform/fallback_audio_decoder.h"
 #include "platform/linux/audio/fftw_spectrum.h"
@@ -69,6 +78,8 @@ PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths
     m_audioOutput = std::make_unique<PulseAudioOutput>();
     m_spectrum = std::make_unique<FftwSpectrum>();
     m_clock = std::make_unique<SteadyClock>();
+    m_macroClock = std::make_unique<SteadyMacroClock>();
+    m_macroLauncher = m_launcher.get();
     m_systemProbe = makeSystemProbe();
     m_pointerSettings = makePointerSettings(QProcessEnvironment::systemEnvironment(), &m_pointerBackends);
 }
@@ -152,4 +163,64 @@ SleepMonitor* PlatformBackends::startSleepMonitor()
             m_sleepMonitor = std::move(monitor);
     }
     return m_sleepMonitor.get();
+}
+
+bool PlatformBackends::chooseInput(const AppOptions& options, QString* error)
+{
+    if (options.inputSource.isEmpty() && options.inputLog.isEmpty()) {
+        buildRealInput(resolveRealInput(options.input, options.headless));
+        return true;
+    }
+    m_inputLab = std::make_unique<InputLabLog>();
+    // The script is read before the log is opened, and the log may not be the script: opening it empties it.
+    std::unique_ptr<ScriptInputFilter> script;
+    if (!options.inputSource.isEmpty()) {
+        script = std::make_unique<ScriptInputFilter>(m_inputLab.get());
+        if (!script->load(options.inputSource.mid(int(qstrlen("script:"))), error))
+            return false;
+    }
+    if (!options.inputLog.isEmpty()) {
+        if (!m_inputLab->open(options.inputLog, error, script ? script->fileIdentity() : std::nullopt))
+            return false;
+        m_ownedVirtualInput = std::make_unique<LabVirtualInput>(m_inputLab.get());
+        m_virtualInput = m_ownedVirtualInput.get();
+        m_labLauncher = std::make_unique<LabProcessLauncher>(m_inputLab.get());
+        m_macroLauncher = m_labLauncher.get();
+    }
+    if (script) {
+        m_ownedFilter = std::move(script);
+        m_filter = m_ownedFilter.get();
+    }
+    return true;
+}
+
+QString PlatformBackends::resolveRealInput(const QString& choice, bool headless)
+{
+    if (choice != QLatin1String("auto"))
+        return choice;
+    // A script run of the console must not take the user's keyboard and mouse.
+    if (headless)
+        return QStringLiteral("none");
+    // The kernel's devices work under any desktop, with or without X.
+    if (EvdevInputFilter().available())
+        return QStringLiteral("evdev");
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("x11");
+    return QStringLiteral("none");
+}
+
+void PlatformBackends::buildRealInput(const QString& backend)
+{
+    if (backend == QLatin1String("x11")) {
+        m_ownedVirtualInput = std::make_unique<XTestVirtualInput>();
+        m_ownedFilter = std::make_unique<Xi2InputFilter>();
+    } else if (backend == QLatin1String("evdev")) {
+        m_ownedVirtualInput = std::make_unique<UinputVirtualInput>();
+        m_ownedFilter = std::make_unique<EvdevInputFilter>();
+    } else {
+        return;
+    }
+    m_virtualInput = m_ownedVirtualInput.get();
+    m_filter = m_ownedFilter.get();
+    m_signalRelease = std::make_unique<SignalRelease>(m_virtualInput, m_filter);
 }

@@ -11,6 +11,11 @@
 
 class ActiveWindow;
 class AudioDecoder;
+class InputFilter;
+class InputLabLog;
+class MacroClock;
+class SignalRelease;
+class VirtualInput;
 class AudioOutput;
 class Clock;
 class DeviceNotifier;
@@ -31,8 +36,8 @@ class UrlOpener;
 class WindowFinder;
 
 // The one place the client's operating-system pieces are chosen: the real
-// Linux backends, from the command line and the environment. Everything else
-// receives them as interfaces.
+// Linux backends (or the input lab's stand-ins), from the command line and the
+// environment. Everything else receives them as interfaces.
 class PlatformBackends {
 public:
     // paths: where the installation's device library and default lab are. Needs the application object.
@@ -82,6 +87,20 @@ public:
     Spectrum& spectrum() { return *m_spectrum; }
     Clock& clock() { return *m_clock; }
 
+    // The input path as the command line chooses it: the real backends of --input, or the input lab's script
+    // and log. False, with a message, when a lab file cannot be used.
+    bool chooseInput(const AppOptions& options, QString* error);
+    // The virtual device and the key filter; null when none was chosen.
+    VirtualInput* virtualInput() const { return m_virtualInput; }
+    InputFilter* inputFilter() const { return m_filter; }
+    // What macros start programs with: the desktop's launcher, or the input lab's log.
+    ProcessLauncher* macroLauncher() const { return m_macroLauncher; }
+    MacroClock& macroClock() { return *m_macroClock; }
+    // The input lab's log when a lab option is given, else null.
+    InputLabLog* inputLab() const { return m_inputLab.get(); }
+    // What --input asks for, "auto" resolved: the console takes no devices unless named.
+    static QString resolveRealInput(const QString& choice, bool headless);
+
 private:
     QString m_deviceLibrary;
     QString m_lab;
@@ -113,4 +132,15 @@ private:
     std::unique_ptr<AudioOutput> m_audioOutput;
     std::unique_ptr<Spectrum> m_spectrum;
     std::unique_ptr<Clock> m_clock;
+
+    void buildRealInput(const QString& backend);
+    std::unique_ptr<MacroClock> m_macroClock;
+    std::unique_ptr<InputLabLog> m_inputLab;
+    std::unique_ptr<VirtualInput> m_ownedVirtualInput;
+    std::unique_ptr<InputFilter> m_ownedFilter;
+    std::unique_ptr<ProcessLauncher> m_labLauncher;
+    std::unique_ptr<SignalRelease> m_signalRelease; // declared after the input backends: gone before them
+    VirtualInput* m_virtualInput = nullptr;
+    InputFilter* m_filter = nullptr;
+    ProcessLauncher* m_macroLauncher = nullptr;
 };

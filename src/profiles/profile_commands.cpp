@@ -112,26 +112,3 @@ void ProfileCommands::GetVirtualDevice(const QJsonObject& request, ReplyFn reply
     Q_UNUSED(request)
     reply(true, QString::fromUtf8(drive::readResource(QStringLiteral("Virtual"))));
 }
-
-void ProfileCommands::DeviceDataReportUi(const QString& ReportData)
-{
-    const QStringList parts = ReportData.split(QLatin1Char(','));
-    // A report too short to name a kind and a value is ignored.
-    if (parts.size() < 3)
-        return;
-    const int kind = parts.at(1).toInt();
-    const QString value = QString::number(parts.at(2).toInt());
-    switch (kind) {
-    case 1:
-        emit evaluateScript(QStringLiteral("RefreshMode(") + value + QLatin1Char(')'));
-        break;
-    case 2:
-        emit evaluateScript(QStringLiteral("RefreshDpi(") + value + QLatin1Char(')'));
-        break;
-    case 9:
-        emit evaluateScript(QStringLiteral("RefreshButtonPress(") + value + QLatin1Char(')'));
-        break;
-    default:
-        break;
-    }
-}

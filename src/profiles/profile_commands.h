@@ -43,8 +43,6 @@ public:
 public slots:
     // The encoder's answer to the oldest pending CustomButton.
     void SlocallbackReasult(bool Flag);
-    // A device data report "x,kind,value": asks the main page to refresh the mode, DPI or pressed button.
-    void DeviceDataReportUi(const QString& ReportData);
 
 signals:
     void SigWriteDevice(const QString& Version, const QString& TaskIndex, const QString& Mode, const QString& Task,
@@ -52,8 +50,6 @@ signals:
         const QString& PointTo);
     // An event for the page (none of these commands sends one yet).
     void hostEvent(const QString& name, const QVariantList& args);
-    // A script to evaluate in the main page.
-    void evaluateScript(const QString& script);
 
 private:
     device_data_handler& m_handler;

@@ -82,10 +82,17 @@ private:
     void unpackProfiles();
     void setCurrentPopup(PopWidget* popup) { m_currentPopup = popup; }
 
-    void loginMain(const QJsonObject& request);
-    void loadUrl(const QJsonObject& request);
-    void openView(const QJsonObject& request);
-    void closeView();
+    // The window's own page commands, routed as every family's are (window_commands.cpp).
+    void LoginMain(const QJsonObject& request, ReplyFn reply);
+    void loadurl(const QJsonObject& request, ReplyFn reply);
+    void goback(const QJsonObject& request, ReplyFn reply);
+    void goforward(const QJsonObject& request, ReplyFn reply);
+    void CloseX(const QJsonObject& request, ReplyFn reply);
+    void CloseApp(const QJsonObject& request, ReplyFn reply);
+    void OpenView(const QJsonObject& request, ReplyFn reply);
+    void CloseView(const QJsonObject& request, ReplyFn reply);
+    void SendMsgToMainBrowser(const QJsonObject& request, ReplyFn reply);
+    void SetIME(const QJsonObject& request, ReplyFn reply);
 
     WindowServices m_services;
     CommandDispatcher m_dispatcher;

@@ -8,50 +8,68 @@
 
 void Window::registerWindowCommands()
 {
-    auto& d = m_dispatcher;
-    d.setHandler(QStringLiteral("LoginMain"), [this](const QJsonObject& request, const Reply&) { loginMain(request); });
-    d.setHandler(QStringLiteral("loadurl"), [this](const QJsonObject& request, const Reply&) { loadUrl(request); });
-    d.setHandler(QStringLiteral("goback"), [this](const QJsonObject&, const Reply& reply) {
-        m_mainView->back();
-        reply.success(QStringLiteral("goback"));
-    });
-    d.setHandler(QStringLiteral("goforward"), [this](const QJsonObject&, const Reply& reply) {
-        m_mainView->forward();
-        reply.success(QStringLiteral("goforward"));
-    });
-    d.setHandler(QStringLiteral("CloseX"), [this](const QJsonObject&, const Reply& reply) {
-        // As closing the window does: hidden to the tray, or, with no tray to bring it back, the client quits.
-        if (m_closeHides && !m_closeHides()) {
-            oncloseApp();
-            reply.success(QStringLiteral("CloseX sucess"));
-            return;
-        }
-        hide();
-        emit writeModifiedFiles();
-        reply.success(QStringLiteral("CloseX sucess"));
-    });
-    d.setHandler(QStringLiteral("CloseApp"), [this](const QJsonObject&, const Reply& reply) {
-        oncloseApp();
-        reply.success(QStringLiteral("modify conf sucess"));
-    });
-    d.setHandler(QStringLiteral("OpenView"), [this](const QJsonObject& request, const Reply&) { openView(request); });
-    d.setHandler(QStringLiteral("CloseView"), [this](const QJsonObject&, const Reply&) { closeView(); });
-    d.setHandler(QStringLiteral("SendMsgToMainBrowser"), [this](const QJsonObject& request, const Reply& reply) {
-        if (!request.contains(QLatin1String("Url")) || !request.contains(QLatin1String("Msg")))
-            return;
-        m_hostEvents.PushBrowserMsg(
-            commandArgument(request, QStringLiteral("Msg")), commandArgument(request, QStringLiteral("Url")));
-        reply.success(QStringLiteral("SendMsgToMainBrowser success"));
-    });
-    d.setHandler(QStringLiteral("SetIME"), [this](const QJsonObject&, const Reply& reply) {
-        // The page asks for the US layout so typed key names match its tables.
-        if (m_services.keyboard)
-            m_services.keyboard->activate(QStringLiteral("us"));
-        reply.success(QStringLiteral("SetIME success!"));
-    });
+    // Routed as every command family's are: one method per command.
+    m_dispatcher.route(QStringLiteral("LoginMain"), this, &Window::LoginMain);
+    m_dispatcher.route(QStringLiteral("loadurl"), this, &Window::loadurl);
+    m_dispatcher.route(QStringLiteral("goback"), this, &Window::goback);
+    m_dispatcher.route(QStringLiteral("goforward"), this, &Window::goforward);
+    m_dispatcher.route(QStringLiteral("CloseX"), this, &Window::CloseX);
+    m_dispatcher.route(QStringLiteral("CloseApp"), this, &Window::CloseApp);
+    m_dispatcher.route(QStringLiteral("OpenView"), this, &Window::OpenView);
+    m_dispatcher.route(QStringLiteral("CloseView"), this, &Window::CloseView);
+    m_dispatcher.route(QStringLiteral("SendMsgToMainBrowser"), this, &Window::SendMsgToMainBrowser);
+    m_dispatcher.route(QStringLiteral("SetIME"), this, &Window::SetIME);
 }
 
-void Window::loginMain(const QJsonObject& request)
+void Window::goback(const QJsonObject&, ReplyFn reply)
+{
+    m_mainView->back();
+    reply(true, QStringLiteral("goback"));
+}
+
+void Window::goforward(const QJsonObject&, ReplyFn reply)
+{
+    m_mainView->forward();
+    reply(true, QStringLiteral("goforward"));
+}
+
+void Window::CloseX(const QJsonObject&, ReplyFn reply)
+{
+    // As closing the window does: hidden to the tray, or, with no tray to bring it back, the client quits.
+    if (m_closeHides && !m_closeHides()) {
+        oncloseApp();
+        reply(true, QStringLiteral("CloseX sucess"));
+        return;
+    }
+    hide();
+    emit writeModifiedFiles();
+    reply(true, QStringLiteral("CloseX sucess"));
+}
+
+void Window::CloseApp(const QJsonObject&, ReplyFn reply)
+{
+    oncloseApp();
+    reply(true, QStringLiteral("modify conf sucess"));
+}
+
+void Window::SendMsgToMainBrowser(const QJsonObject& request, ReplyFn reply)
+{
+    if (!request.contains(QLatin1String("Url")) || !request.contains(QLatin1String("Msg")))
+        return;
+    m_hostEvents.PushBrowserMsg(
+        commandArgument(request, QStringLiteral("Msg")), commandArgument(request, QStringLiteral("Url")));
+    reply(true, QStringLiteral("SendMsgToMainBrowser success"));
+}
+
+void Window::SetIME(const QJsonObject&, ReplyFn reply)
+{
+    // The page asks for the US layout so typed key names match its tables.
+    if (m_services.keyboard)
+        m_services.keyboard->activate(QStringLiteral("us"));
+    reply(true, QStringLiteral("SetIME success!"));
+}
+
+void Window::LoginMain(const QJsonObject& request, ReplyFn)
 {
     const QString url = commandArgument(request, QStringLiteral("Url"));
     const QString width = commandArgument(request, QStringLiteral("width"));
@@ -73,7 +91,7 @@ void Window::loginMain(const QJsonObject& request)
     m_loginTimer.start();
 }
 
-void Window::loadUrl(const QJsonObject& request)
+void Window::loadurl(const QJsonObject& request, ReplyFn)
 {
     if (!request.contains(QLatin1String("url")))
         return;
@@ -91,7 +109,7 @@ void Window::loadUrl(const QJsonObject& request)
     browser->mainFrame()->loadUrl(QStringLiteral("file://") + target);
 }
 
-void Window::openView(const QJsonObject& request)
+void Window::OpenView(const QJsonObject& request, ReplyFn)
 {
     for (const char* member : { "Url", "Width", "Height" }) {
         if (!request.contains(QLatin1String(member)))
@@ -111,7 +129,7 @@ void Window::openView(const QJsonObject& request)
     popup->show();
 }
 
-void Window::closeView()
+void Window::CloseView(const QJsonObject&, ReplyFn)
 {
     client()->setListener(m_mainView);
     client()->setTopWindow(this);

@@ -339,31 +339,6 @@ private slots:
         QCOMPARE(f.replies.at(2).text, QString());
         QVERIFY(f.replies.at(3).text.contains(QStringLiteral("<map>")));
     }
-
-    void deviceDataReports_data()
-    {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QStringList>("scripts");
-        QTest::newRow("mode") << "0,1,3" << QStringList { QStringLiteral("RefreshMode(3)") };
-        QTest::newRow("dpi") << "0,2,800" << QStringList { QStringLiteral("RefreshDpi(800)") };
-        QTest::newRow("button") << "5,9,4" << QStringList { QStringLiteral("RefreshButtonPress(4)") };
-        QTest::newRow("other kind") << "0,3,1" << QStringList {};
-        QTest::newRow("value not a number") << "0,2,x" << QStringList { QStringLiteral("RefreshDpi(0)") };
-        QTest::newRow("too short") << "0,2" << QStringList {};
-        QTest::newRow("empty") << "" << QStringList {};
-    }
-    void deviceDataReports()
-    {
-        QFETCH(QString, report);
-        QFETCH(QStringList, scripts);
-        Fixture f;
-        QSignalSpy spy(f.commands.get(), &ProfileCommands::evaluateScript);
-        f.commands->DeviceDataReportUi(report);
-        QStringList seen;
-        for (const auto& call : spy)
-            seen.append(call.at(0).toString());
-        QCOMPARE(seen, scripts);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestProfileCommands)

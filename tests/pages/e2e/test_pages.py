@@ -283,8 +283,9 @@ class PagesTest(unittest.TestCase):
         self.assertEqual(self.page.eval("document.getElementById('messages').getBoundingClientRect().height"), 0)
 
     def unnamed(self):
-        """The controls of the page a screen reader could not name."""
+        """The controls of the page a screen reader could not name (hidden ones are not presented at all)."""
         return self.page.eval("Array.from(document.querySelectorAll('button, a, input, select, textarea'))"
+                              ".filter(function (e) { return !e.closest('[hidden]'); })"
                               ".filter(function (e) { return !(e.getAttribute('aria-label') || e.textContent.trim()"
                               " || e.labels && e.labels.length || e.getAttribute('title')); })"
                               ".map(function (e) { return e.outerHTML.slice(0, 80); })")
