@@ -72,10 +72,12 @@ CommandFamilies::CommandFamilies(Window& window, PlatformBackends& backends, con
     if (engine::Log* log = settings.log)
         QObject::connect(m_gameMode.get(), &GameMode::logLine, m_gameMode.get(),
             [log](const QString& line) { TESSAVINE_LOG_INFO(*log, line); });
-    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, &backends.notifier());
+    // Game mode starts as the person left it: on, unless they turned it off.
+    const QString gameModeChoice = settings.appFolder + QStringLiteral("gamemode.json");
+    m_virtualDrive = std::make_unique<VirtualDriveCommands>(*m_gameMode, &backends.notifier(), gameModeChoice);
     m_virtualDrive->registerWith(dispatcher);
     QObject::connect(m_virtualDrive.get(), &VirtualDriveCommands::hostEvent, &window, &Window::onHostEvent);
-    m_gameMode->start();
+    m_gameMode->start(VirtualDriveCommands::rememberedOn(gameModeChoice));
 
     {
         FileCommands::Options fileOptions;

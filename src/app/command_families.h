@@ -65,6 +65,7 @@ public:
         return m_sessions->writer().hasPendingLighting() || m_keeper->isBusy() || m_keeperCommands->isSwitching();
     }
     GameMode& gameMode() { return *m_gameMode; }
+    VirtualDriveCommands& gameModeCommands() { return *m_virtualDrive; }
     // A track is playing: the music page turns its spectrum into lighting.
     bool musicPlaying() const { return m_player->isPlaying(); }
     // The music player; null when the family has no audio pieces.

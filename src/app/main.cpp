@@ -214,7 +214,9 @@ int main(int argc, char** argv)
         const auto showGameMode = [tray, &gameMode] { tray->showGameMode(gameMode.isOn(), gameMode.canBeOn()); };
         showGameMode();
         QObject::connect(&gameMode, &GameMode::changed, tray, showGameMode);
-        QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode, [&gameMode](bool on) { gameMode.setOn(on); });
+        VirtualDriveCommands& gameModeCommands = families->gameModeCommands();
+        QObject::connect(tray, &SystemTray::gameModeRequested, &gameMode,
+            [&gameModeCommands](bool on) { gameModeCommands.turn(on); });
         // Music that plays on after its page closed still shows where it comes from.
         if (AudioData* audio = families->audio())
             QObject::connect(audio, &AudioData::isPlayingChanged, tray,

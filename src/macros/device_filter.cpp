@@ -21,7 +21,14 @@ bool DEVICE_FILTER::isFilterDriverAvailable()
 void DEVICE_FILTER::start()
 {
     m_running = true;
-    if (m_filter->open()) {
+    // A stop() that came before the devices were taken must not be undone by taking them now: looked at again
+    // once open() returned, since its close() may have come first.
+    bool opened = !m_stopped && m_filter->open();
+    if (opened && m_stopped) {
+        m_filter->close();
+        opened = false;
+    }
+    if (opened) {
         FilterWatchdog watchdog([this] {
             emergency(QStringLiteral("game mode: a stroke stalled the filter for more than a second; every key and "
                                      "device was let go"));

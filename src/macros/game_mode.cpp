@@ -29,12 +29,13 @@ GameMode::~GameMode()
         m_pieces.filter->setTakenDevicesHandler(nullptr);
 }
 
-void GameMode::start()
+void GameMode::start(bool on)
 {
     if (m_connected || !m_pieces.virtualInput)
         return;
     m_connected = m_client.connectClient();
-    setOn(true);
+    if (on)
+        setOn(true);
 }
 
 void GameMode::stop()

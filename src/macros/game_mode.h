@@ -37,8 +37,8 @@ public:
     explicit GameMode(const Pieces& pieces, QObject* parent = nullptr);
     ~GameMode() override;
 
-    // Connects the virtual device and, when it connected, turns game mode on.
-    void start();
+    // Connects the virtual device and, when it connected and on is true, turns game mode on.
+    void start(bool on = true);
     // Ends the filter loop and the executor, releasing everything; safe to repeat.
     void stop();
 

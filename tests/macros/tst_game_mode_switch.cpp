@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -229,6 +230,47 @@ private slots:
         QVERIFY(c.startOn());
         c.input.loseDevice(QStringLiteral("fake mouse"));
         QTRY_COMPARE(c.lastState(), state(true, -1, { QStringLiteral("fake keyboard") }));
+    }
+
+    // The person's on/off choice is kept for the next start; what turned game mode off by itself is not.
+    void theChoiceIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // the choice file's contents before; "(none)": no file
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("no file: on") << QByteArray("(none)") << true;
+        QTest::newRow("off") << QByteArray("{\"On\":false}") << false;
+        QTest::newRow("on") << QByteArray("{\"On\":true}") << true;
+        QTest::newRow("not JSON: on") << QByteArray("off") << true;
+        QTest::newRow("not a bool: on") << QByteArray("{\"On\":\"false\"}") << true;
+    }
+    void theChoiceIsKept()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, remembered);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gamemode.json");
+        if (file != "(none)") {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        QCOMPARE(VirtualDriveCommands::rememberedOn(path), remembered);
+
+        GameModeOnFakes fakes;
+        VirtualDriveCommands commands(fakes.gameMode, nullptr, path);
+        fakes.gameMode.start(remembered);
+        QCOMPARE(fakes.gameMode.isOn(), remembered);
+        QVERIFY(commands.turn(!remembered));
+        QCOMPARE(VirtualDriveCommands::rememberedOn(path), !remembered);
+        // The panic chord turns it off, but the person's choice stays as it was.
+        if (!remembered) {
+            QTRY_VERIFY(fakes.input.isOpen());
+            for (const InputStroke& stroke : { key(29, 0), key(29, 2), key(1, 0) })
+                fakes.input.pushStroke(stroke);
+            QTRY_VERIFY(!fakes.gameMode.isOn());
+            QVERIFY(VirtualDriveCommands::rememberedOn(path));
+        }
+        fakes.gameMode.stop();
     }
 
     void cannotTurnOnWithoutTheVirtualDevice()

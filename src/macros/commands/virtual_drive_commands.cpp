@@ -3,8 +3,10 @@
 #include "macros/game_mode.h"
 #include "platform/notifier.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace {
 
@@ -25,10 +27,11 @@ std::optional<bool> readSwitch(const QString& text)
 
 } // namespace
 
-VirtualDriveCommands::VirtualDriveCommands(GameMode& gameMode, Notifier* notifier, QObject* parent)
+VirtualDriveCommands::VirtualDriveCommands(GameMode& gameMode, Notifier* notifier, QString choiceFile, QObject* parent)
     : QObject(parent)
     , m_gameMode(gameMode)
     , m_notifier(notifier)
+    , m_choiceFile(std::move(choiceFile))
     , m_announced(stateObject(gameMode))
 {
     connect(&gameMode, &GameMode::modeSwitched, this, &VirtualDriveCommands::onModeSwitched);
@@ -83,7 +86,7 @@ void VirtualDriveCommands::SetGameMode(const QJsonObject& request, ReplyFn reply
         reply(false, QStringLiteral("SetGameMode failed: give \"On\" (true or false) and/or \"Mode\" (-1 to 2)"));
         return;
     }
-    if (on && !m_gameMode.setOn(*on)) {
+    if (on && !turn(*on)) {
         reply(false,
             QStringLiteral("SetGameMode failed: game mode cannot run without the virtual keyboard and mouse and "
                            "the input filter"));
@@ -92,6 +95,28 @@ void VirtualDriveCommands::SetGameMode(const QJsonObject& request, ReplyFn reply
     if (!modeText.isEmpty())
         m_gameMode.setMode(mode);
     reply(true, compact(stateObject(m_gameMode)));
+}
+
+bool VirtualDriveCommands::rememberedOn(const QString& choiceFile)
+{
+    QFile file(choiceFile);
+    if (choiceFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QJsonValue on = QJsonDocument::fromJson(file.read(4096)).object().value(QStringLiteral("On"));
+    return !on.isBool() || on.toBool();
+}
+
+bool VirtualDriveCommands::turn(bool on)
+{
+    if (!m_gameMode.setOn(on))
+        return false;
+    if (!m_choiceFile.isEmpty()) {
+        QSaveFile file(m_choiceFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(QJsonObject { { QStringLiteral("On"), on } }).toJson(QJsonDocument::Compact)) < 0
+            || !file.commit())
+            qInfo("game mode: the choice cannot be kept in %s", qUtf8Printable(m_choiceFile));
+    }
+    return true;
 }
 
 void VirtualDriveCommands::onModeSwitched(int mode)

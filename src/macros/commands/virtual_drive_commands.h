@@ -15,7 +15,13 @@ class Notifier;
 class VirtualDriveCommands : public QObject {
     Q_OBJECT
 public:
-    VirtualDriveCommands(GameMode& gameMode, Notifier* notifier, QObject* parent = nullptr);
+    // choiceFile: where the person's last on/off choice is kept ("" keeps none).
+    VirtualDriveCommands(GameMode& gameMode, Notifier* notifier, QString choiceFile = QString(), QObject* parent = nullptr);
+
+    // The person's last choice: on unless they turned game mode off (and a start should follow it).
+    static bool rememberedOn(const QString& choiceFile);
+    // Game mode on or off as the person asked (the page, the tray); the choice is kept for the next start.
+    bool turn(bool on);
 
     void registerWith(CommandDispatcher& dispatcher);
 
@@ -39,5 +45,6 @@ private:
 
     GameMode& m_gameMode;
     Notifier* m_notifier;
+    QString m_choiceFile;
     QJsonObject m_announced;
 };
