@@ -22,7 +22,7 @@ struct DeviceBackup {
     QByteArray memory; // from address 0, the device's whole memory
     QMap<int, QByteArray> properties; // the non-empty properties, 0-255
 
-    // The file: readable JSON with a SHA-256 checksum over everything else (see the README).
+    // The file: readable JSON with a SHA-256 checksum over everything else (see docs/reference.md).
     QByteArray toFile() const;
     // Refuses (with a message naming what is wrong) a file that is not a backup, of a newer
     // version, with a checksum that does not match, or with values no device has.
