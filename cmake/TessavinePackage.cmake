@@ -62,8 +62,14 @@ foreach(program tessavine tessavine-lab)
     install(FILES ${page}.gz DESTINATION share/man/man1)
 endforeach()
 install(FILES ${tessavine_generated}/changelog.gz DESTINATION share/doc/tessavine)
-# Not part of "all": only a package build needs help2man.
-add_custom_target(package_files DEPENDS ${tessavine_package_outputs})
+# Part of "all" where help2man is there, so that cpack (and the "package" target) after a normal build finds
+# every file it installs; scripts/run builds only "client" and needs no help2man. Sanitizer builds leave the
+# pages out: their programs' --help would be the sanitizer's to judge.
+if(HELP2MAN AND NOT TESSAVINE_SANITIZE)
+    add_custom_target(package_files ALL DEPENDS ${tessavine_package_outputs})
+else()
+    add_custom_target(package_files DEPENDS ${tessavine_package_outputs})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessavine)
