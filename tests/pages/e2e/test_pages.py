@@ -427,8 +427,10 @@ class PagesTest(unittest.TestCase):
         # The first DPI stage becomes 1200.
         self.page.click("#tab-performance")
         self.fill("#dpi-0", "1200")
+        # No message of the undo steps may pass for this write's; written() clears it for the macro write after.
+        self.page.eval("document.getElementById('messages').textContent = ''")
         self.page.click("#perf-apply")
-        self.page.wait("document.getElementById('messages').textContent.indexOf('Written') >= 0", what="the DPI write")
+        self.written()
         self.assertEqual(properties(self.client.lab_tool("show", "mouse")).get(43), "01,18,00,18,00")
         # Record two clicks on the pad and write them as a macro to the side button.
         self.page.click("#tab-macros")
