@@ -7,7 +7,6 @@ DeviceSessions::DeviceSessions(const QString& libraryPath, const QString& storeF
     , m_store(storeFolder)
     , m_writer(m_library, m_reader, m_devices, &m_store, m_counters)
 {
-    connect(&m_writer, &VerifiedOperations::storeChanged, this, &DeviceSessions::storeChanged);
 }
 
 DeviceSessions::~DeviceSessions()

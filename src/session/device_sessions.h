@@ -51,10 +51,6 @@ public:
     // Reads back and compares every write it can, records what holds as the device's wanted state.
     VerifiedOperations& writer() override { return m_writer; }
 
-signals:
-    // A device's wanted state changed (a recorded write or a reset).
-    void storeChanged(const QString& key);
-
 private:
     DeviceMap m_devices;
     DeviceFunctions m_library;

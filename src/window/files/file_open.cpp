@@ -117,6 +117,8 @@ Fd openFolder(const QString& folder)
     return Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+} // namespace
+
 bool writeAll(int fd, const QByteArray& data)
 {
     const char* p = data.constData();
@@ -132,8 +134,6 @@ bool writeAll(int fd, const QByteArray& data)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<QString> cleanRelativeName(const QString& relative)
 {

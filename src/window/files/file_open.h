@@ -70,6 +70,8 @@ Fd openRegularForWriting(
 // Opens relative below the folder descriptor with flags (O_CLOEXEC is added), resolved beneath the
 // folder by the kernel where it can (links that stay below the folder are followed), else as
 // openBeneathWalking does; an invalid descriptor with errno set when refused.
+// Writes all of data to fd, going on after interrupted writes; false when a write fails.
+bool writeAll(int fd, const QByteArray& data);
 Fd openBeneath(int folderFd, const QByteArray& relative, int flags, mode_t mode = 0);
 // The same one part at a time, following no link at all (the way for kernels before 5.6).
 Fd openBeneathWalking(int folderFd, const QByteArray& relative, int flags, mode_t mode = 0);

@@ -74,22 +74,6 @@ Fd openParent(int root, const QString& relative, bool create, QByteArray& leaf)
     return current;
 }
 
-bool writeAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 bool writeFile(int root, const QString& relative, const QByteArray& data)
 {
     QByteArray leaf;
@@ -97,7 +81,7 @@ bool writeFile(int root, const QString& relative, const QByteArray& data)
     if (!parent.valid())
         return false;
     Fd file(::openat(parent.get(), leaf.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file.valid() || !writeAll(file.get(), data))
+    if (!file.valid() || !files::writeAll(file.get(), data))
         return false;
     return ::close(file.release()) == 0; // a deferred write error shows here
 }
