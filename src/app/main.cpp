@@ -23,6 +23,7 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "host/host_server.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
 #include "platform/linux/x11_display.h"
@@ -33,6 +34,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -187,6 +189,7 @@ int main(int argc, char** argv)
     services.windows = &backends.windowFinder();
     ClientIdentity identity;
     std::unique_ptr<IdlePageRelease> idleRelease;
+    std::unique_ptr<host::HostServer> hostServer;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
@@ -205,6 +208,12 @@ int main(int argc, char** argv)
         buildWindow();
         if (InputLabLog* lab = backends.inputLab())
             lab->startReplay();
+        // Scripts and tessavine-ctl reach the running client through its command socket.
+        hostServer = std::make_unique<host::HostServer>(window->dispatcher());
+        if (QString error; !hostServer->listen(
+                host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath()), &error))
+            TESSAVINE_LOG_INFO(log, QStringLiteral("host socket: %1").arg(error));
+        QObject::connect(window.get(), &Window::hostEventSent, hostServer.get(), &host::HostServer::broadcast);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
@@ -242,6 +251,7 @@ int main(int argc, char** argv)
         exitCode = app.exec();
     }
     idleRelease.reset();
+    hostServer.reset();
     families.reset();
     window.reset();
     if (removeTempOnExit())
