@@ -23,6 +23,7 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "host/host_server.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
 #include "platform/linux/lab_file.h"
@@ -34,6 +35,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -196,6 +198,7 @@ int main(int argc, char** argv)
     services.windows = &backends.windowFinder();
     ClientIdentity identity;
     std::unique_ptr<IdlePageRelease> idleRelease;
+    std::unique_ptr<host::HostServer> hostServer;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
@@ -214,6 +217,12 @@ int main(int argc, char** argv)
         buildWindow();
         if (InputLabLog* lab = backends.inputLab())
             lab->startReplay();
+        // Scripts and tessavine-ctl reach the running client through its command socket.
+        hostServer = std::make_unique<host::HostServer>(window->dispatcher());
+        if (QString error; !hostServer->listen(
+                host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath()), &error))
+            TESSAVINE_LOG_INFO(log, QStringLiteral("host socket: %1").arg(error));
+        QObject::connect(window.get(), &Window::hostEventSent, hostServer.get(), &host::HostServer::broadcast);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
@@ -251,6 +260,7 @@ int main(int argc, char** argv)
         exitCode = app.exec();
     }
     idleRelease.reset();
+    hostServer.reset();
     families.reset();
     window.reset();
     if (removeTempOnExit())
