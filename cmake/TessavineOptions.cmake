@@ -6,7 +6,11 @@ target_compile_options(tessavine_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
 add_library(tessavine_options INTERFACE)
-target_link_libraries(tessavine_options INTERFACE tessavine_warnings)
+# Threads for every part (Qt is threaded anyway), compiled with -pthread: one set of predefined macros
+# (_REENTRANT), so the shared precompiled headers suit every library, GLib's users too.
+find_package(Threads REQUIRED)
+target_link_libraries(tessavine_options INTERFACE tessavine_warnings Threads::Threads)
+target_compile_options(tessavine_options INTERFACE -pthread)
 target_compile_definitions(tessavine_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
     QT_STRICT_ITERATORS QT_NO_FOREACH)

@@ -1,3 +1,16 @@
+# tessavine_use_pch(TARGET LIBS...): the shared precompiled headers (cmake/TessavinePch.cmake) for TARGET,
+# the Widgets ones when LIBS (what it links) hold Qt5::Widgets; nothing where they are not made.
+function(tessavine_use_pch target)
+    if(NOT TARGET tessavine_pch_core)
+        return()
+    endif()
+    if("Qt5::Widgets" IN_LIST ARGN)
+        target_precompile_headers(${target} REUSE_FROM tessavine_pch_widgets)
+    else()
+        target_precompile_headers(${target} REUSE_FROM tessavine_pch_core)
+    endif()
+endfunction()
+
 # tessavine_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #   One static library per source folder; its folder is the include root "src/".
 function(tessavine_library name)
@@ -6,6 +19,7 @@ function(tessavine_library name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE tessavine_options ${ARG_PRIVATE_LIBS})
+    tessavine_use_pch(${name} ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
 endfunction()
 
 # tessavine_test(NAME SOURCES ... LIBS ... LABEL unit|browser|system [ENVIRONMENT ...] [TIMEOUT s])

@@ -110,7 +110,7 @@ void Keeper::scan()
 
 namespace {
 
-int failWith(QString* problem, const QString& why)
+int failReapply(QString* problem, const QString& why)
 {
     if (problem)
         *problem = why;
@@ -129,9 +129,9 @@ int Keeper::writeStretches(const QString& key, const QVector<Stretch>& stretches
     int written = 0;
     for (const Stretch& stretch : stretches) {
         if (isFirmwareRunning())
-            return failWith(problem, QStringLiteral("a firmware update started"));
+            return failReapply(problem, QStringLiteral("a firmware update started"));
         if (!writeStretch(writer(), key, stretch))
-            return failWith(problem,
+            return failReapply(problem,
                 Stretch::regionName(stretch.region)
                     + QStringLiteral(" 0x%1 could not be written").arg(stretch.offset, 0, 16));
         ++written;
@@ -149,12 +149,12 @@ int Keeper::reapply(const QString& key, QString* problem)
     QString error;
     auto wanted = store.load(identity, &error);
     if (!wanted)
-        return failWith(problem, error);
+        return failReapply(problem, error);
     if (wanted->isEmpty())
         return 0;
     const DeviceDiff diff = compareWithDevice(*wanted, reader(), key);
     if (!diff.complete())
-        return failWith(problem, diff.problem);
+        return failReapply(problem, diff.problem);
     const int written = writeStretches(key, diff.stretches, problem);
     if (written < 0)
         return -1;
@@ -218,16 +218,16 @@ int Keeper::restore(const QString& key, const DeviceBackup& backup, QString* pro
     QMutexLocker lock(&store.writeLock());
     const DeviceIdentity identity = storeIdentity(key);
     if (!identity.isValid())
-        return failWith(problem, QStringLiteral("no device ") + key);
+        return failReapply(problem, QStringLiteral("no device ") + key);
     if (backup.identity.model != identity.model)
-        return failWith(
+        return failReapply(
             problem, QStringLiteral("the backup is of a %1, not of a %2").arg(backup.identity.model, identity.model));
     QString error;
     const auto current = readDeviceBackup(reader(), key, identity, &error);
     if (!current)
-        return failWith(problem, error);
+        return failReapply(problem, error);
     if (current->memory.size() != backup.memory.size())
-        return failWith(problem,
+        return failReapply(problem,
             QStringLiteral("the backup holds %1 bytes of memory, the device %2")
                 .arg(backup.memory.size())
                 .arg(current->memory.size()));

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool failWith(QString* error, const QString& why)
+bool refuseWith(QString* error, const QString& why)
 {
     if (error)
         *error = why;
@@ -69,7 +69,7 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
 {
     const std::optional<QString> checked = ProfileBook::checkedName(asked);
     if (!checked)
-        return failWith(error, ProfileBook::nameRule());
+        return refuseWith(error, ProfileBook::nameRule());
     const QString& name = *checked;
     QMutexLocker lock(&m_store.writeLock());
     // From the read to the write: a console beside the client saves into the same file.
@@ -83,7 +83,7 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
         profiles = ProfileBook::Profiles();
     }
     if (!profiles->byName.contains(name) && profiles->byName.size() >= ProfileBook::MaxProfiles)
-        return failWith(error, QStringLiteral("a device keeps at most %1 profiles").arg(ProfileBook::MaxProfiles));
+        return refuseWith(error, QStringLiteral("a device keeps at most %1 profiles").arg(ProfileBook::MaxProfiles));
     const auto wanted = m_store.load(identity, error);
     if (!wanted)
         return false;
@@ -104,7 +104,7 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
                 continue;
             const auto bytes = reader.readProperty(key, p.key());
             if (!bytes)
-                return failWith(error, QStringLiteral("property %1 cannot be read").arg(p.key()));
+                return refuseWith(error, QStringLiteral("property %1 cannot be read").arg(p.key()));
             if (!bytes->isEmpty()) // the device library cannot write an empty property back
                 profile.properties.insert(p.key(), *bytes);
         }
@@ -115,7 +115,7 @@ bool ProfileSwitcher::save(const QString& key, const DeviceIdentity& identity, c
     for (auto m = others.memory.cbegin(); m != others.memory.cend(); ++m) {
         const auto bytes = reader.readMemory(key, m.key(), m.value().size());
         if (!bytes)
-            return failWith(error, QStringLiteral("memory at 0x%1 cannot be read").arg(m.key(), 0, 16));
+            return refuseWith(error, QStringLiteral("memory at 0x%1 cannot be read").arg(m.key(), 0, 16));
         memory.recordMemory(m.key(), *bytes);
     }
     for (auto m = profile.memory.cbegin(); m != profile.memory.cend(); ++m)
@@ -150,7 +150,7 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
     const FolderLock folderLock(m_book.folder());
     // Checked under the lock: an update that starts waits for the lock, so none starts from here on.
     if (m_keeper.isFirmwareRunning()) {
-        failWith(error, QStringLiteral("a firmware update runs; try again when it has ended"));
+        refuseWith(error, QStringLiteral("a firmware update runs; try again when it has ended"));
         return -1;
     }
     auto profiles = m_book.load(identity, error);
@@ -158,7 +158,7 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
         return -1;
     const auto it = profiles->byName.constFind(name);
     if (it == profiles->byName.constEnd()) {
-        failWith(error, QStringLiteral("no profile ") + name);
+        refuseWith(error, QStringLiteral("no profile ") + name);
         return -1;
     }
     // The profile becomes wanted first: what does not reach the device now is put back at its next arrival.
@@ -193,7 +193,7 @@ int ProfileSwitcher::activate(const QString& key, const DeviceIdentity& identity
         state.lastSeen = QDateTime::currentDateTimeUtc();
     });
     if (!recorded) {
-        failWith(error, QStringLiteral("the device store cannot be written"));
+        refuseWith(error, QStringLiteral("the device store cannot be written"));
         return -1;
     }
     bool becameActive = false;

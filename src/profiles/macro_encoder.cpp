@@ -48,13 +48,13 @@ bool takesKeyCode(StepKind kind)
         || kind == StepKind::MouseUp;
 }
 
-QString hex(qint64 value)
+QString encodedHex(qint64 value)
 {
     return QString::number(value, 16);
 }
 
 // Decimal, unparsable text reads as 0.
-qint64 number(const QString& text)
+qint64 parsedNumber(const QString& text)
 {
     return text.trimmed().toLongLong();
 }
@@ -63,7 +63,7 @@ qint64 number(const QString& text)
 std::pair<qint64, qint64> pair(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
-    return { number(parts.value(0)), number(parts.value(1)) };
+    return { parsedNumber(parts.value(0)), parsedNumber(parts.value(1)) };
 }
 
 // A value as the device's 16-bit two's complement word.
@@ -87,11 +87,11 @@ void appendMove(QStringList& items, qint64 dx, qint64 dy)
 {
     if (dx != 0) {
         const quint16 x = word(dx);
-        appendRecord(items, QStringLiteral("0x85"), hex(x / 256), hex(x % 256));
+        appendRecord(items, QStringLiteral("0x85"), encodedHex(x / 256), encodedHex(x % 256));
     }
     if (dy != 0) {
         const quint16 y = word(-dy);
-        appendRecord(items, QStringLiteral("0x05"), hex(y / 256), hex(y % 256));
+        appendRecord(items, QStringLiteral("0x05"), encodedHex(y / 256), encodedHex(y % 256));
     }
 }
 
@@ -180,16 +180,16 @@ bool RecordWriter::add(const Step& step)
         appendRecord(items, QStringLiteral("0x83"), QStringLiteral("0x01"), QStringLiteral("0x00"));
         break;
     case StepKind::Delay: {
-        const qint64 delay = clamp(number(step.value), 0xFFFF);
-        appendRecord(items, QStringLiteral("0x06"), hex(delay % 256), hex(delay / 256));
+        const qint64 delay = clamp(parsedNumber(step.value), 0xFFFF);
+        appendRecord(items, QStringLiteral("0x06"), encodedHex(delay % 256), encodedHex(delay / 256));
         break;
     }
     case StepKind::AbsoluteXY: {
         const auto xy = pair(step.value);
         const quint16 x = word(xy.first);
         const quint16 y = word(xy.second);
-        appendRecord(items, QStringLiteral("0x82"), hex(x / 256), hex(x % 256));
-        appendRecord(items, QStringLiteral("0x02"), hex(y / 256), hex(y % 256));
+        appendRecord(items, QStringLiteral("0x82"), encodedHex(x / 256), encodedHex(x % 256));
+        appendRecord(items, QStringLiteral("0x02"), encodedHex(y / 256), encodedHex(y % 256));
         break;
     }
     case StepKind::RelativeXY: {
@@ -213,14 +213,14 @@ bool RecordWriter::add(const Step& step)
     }
     case StepKind::Replays: {
         const QStringList parts = step.value.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-        const qint64 count = clamp(number(parts.value(0)), 0xFF);
-        appendRecord(items, QStringLiteral("0x0A"), hex(clamp(m_segmentStart, 0xFF)), hex(count));
+        const qint64 count = clamp(parsedNumber(parts.value(0)), 0xFF);
+        appendRecord(items, QStringLiteral("0x0A"), encodedHex(clamp(m_segmentStart, 0xFF)), encodedHex(count));
         m_segmentStart = items.size() / 3 - 1 + 2;
-        m_segmentDelay = clamp(number(parts.value(1)), 0xFFFF);
+        m_segmentDelay = clamp(parsedNumber(parts.value(1)), 0xFFFF);
         break;
     }
     case StepKind::MacrosDelay:
-        appendRecord(items, QStringLiteral("0x06"), hex(m_segmentDelay % 256), hex(m_segmentDelay / 256));
+        appendRecord(items, QStringLiteral("0x06"), encodedHex(m_segmentDelay % 256), encodedHex(m_segmentDelay / 256));
         break;
     }
     return items.size() < kItemLimit;

@@ -12,7 +12,7 @@
 namespace lzmaraw {
 namespace {
 
-void setError(QString* error, const QString& text)
+void setLzmaError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
@@ -55,14 +55,14 @@ std::optional<QByteArray> decode(const QByteArray& properties, const QByteArray&
     const Limits& limits, QString* error)
 {
     if (expectedSize > limits.maxOutput || expectedSize > quint64(INT_MAX)) {
-        setError(error, QStringLiteral("declared size %1 is over the limit").arg(expectedSize));
+        setLzmaError(error, QStringLiteral("declared size %1 is over the limit").arg(expectedSize));
         return std::nullopt;
     }
     lzma_filter filter { LZMA_FILTER_LZMA1, nullptr };
     if (properties.size() != 5
         || lzma_properties_decode(&filter, nullptr, reinterpret_cast<const uint8_t*>(properties.constData()), 5)
             != LZMA_OK) {
-        setError(error, QStringLiteral("bad LZMA properties"));
+        setLzmaError(error, QStringLiteral("bad LZMA properties"));
         return std::nullopt;
     }
     auto* options = static_cast<lzma_options_lzma*>(filter.options);
@@ -74,12 +74,12 @@ std::optional<QByteArray> decode(const QByteArray& properties, const QByteArray&
     lzma_filter filters[2] = { filter, { LZMA_VLI_UNKNOWN, nullptr } };
     const uint64_t memory = lzma_raw_decoder_memusage(filters);
     if (memory == UINT64_MAX || memory > limits.maxDecoderMemory) {
-        setError(error, QStringLiteral("LZMA dictionary needs more memory than allowed"));
+        setLzmaError(error, QStringLiteral("LZMA dictionary needs more memory than allowed"));
         return std::nullopt;
     }
     Stream stream = newStream();
     if (lzma_raw_decoder(stream.get(), filters) != LZMA_OK) {
-        setError(error, QStringLiteral("LZMA decoder refused the properties"));
+        setLzmaError(error, QStringLiteral("LZMA decoder refused the properties"));
         return std::nullopt;
     }
 
@@ -105,7 +105,7 @@ std::optional<QByteArray> decode(const QByteArray& properties, const QByteArray&
         if (ret == LZMA_STREAM_END)
             break; // an end marker before the declared size: the body is what decoded
         if (ret != LZMA_OK) {
-            setError(error,
+            setLzmaError(error,
                 ret == LZMA_BUF_ERROR ? QStringLiteral("compressed body is truncated")
                                       : QStringLiteral("compressed body is corrupt"));
             return std::nullopt;
