@@ -23,6 +23,7 @@
 #include "host/window_process.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
+#include "platform/linux/lab_file.h"
 #include "platform/linux/x11_display.h"
 #include "platform/system_probe.h"
 #include "window/shell/system_tray.h"
@@ -79,6 +80,14 @@ int main(int argc, char** argv)
             + diagnoseFiles(paths.appFolder, paths.pagePack());
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
+    }
+    // A lab that is a FIFO, a device or an endless file would stall every reader of it: say so and stop.
+    if (const QString problem = labFileProblem(chooseDeviceLibrary(options.deviceLibrary, options.lab,
+            QProcessEnvironment::systemEnvironment(), paths.deviceLibrary(), paths.defaultLab())
+                                                   .labPath);
+        !problem.isEmpty()) {
+        std::fprintf(stderr, "tessavine: cannot use the device lab %s\n", qPrintable(problem));
+        return 1;
     }
     if (QString error; !createFolders(paths, &error)) {
         std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
