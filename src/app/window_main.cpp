@@ -112,6 +112,9 @@ int main(int argc, char** argv)
         }
     });
     QObject::connect(&link, &host::HostLink::hostEnded, &app, [] { QCoreApplication::exit(0); });
+    // The changed profile files are the host's to write (when the window hides, and before quitting).
+    QObject::connect(&window, &Window::writeModifiedFiles, &link,
+        [&link] { link.send(QJsonObject { { QStringLiteral("FuncName"), QStringLiteral("savexml") } }); });
     // Quitting is the host's: it writes what is left and ends, and this window with it.
     QObject::connect(&window, &Window::quitRequested, &link,
         [&link] { link.send(QJsonObject { { QStringLiteral("FuncName"), QStringLiteral("CloseApp") } }); });
