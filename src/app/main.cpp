@@ -217,6 +217,10 @@ int main(int argc, char** argv)
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
         tray->setShowWindow([&windowProcess] { windowProcess->show(); });
+        QObject::connect(server, &host::HostServer::noteReceived, tray, [tray](const QString& note) {
+            if (note == QLatin1String("WindowHiddenByClose"))
+                tray->noteHiddenByClose();
+        });
         window->setCloseHides([tray] { return tray->closeHides(); });
         // The tray's game-mode switch shows the state and turns it on or off.
         GameMode& gameMode = families->gameMode();
