@@ -46,6 +46,11 @@ struct Lab {
     const LabDevice* find(const QString& id) const;
 };
 
+// The largest lab file read, and the largest state file: a lab names a handful of devices, a state
+// holds their memories.
+constexpr qint64 kLabFileMaxBytes = 8 << 20;
+constexpr qint64 kLabStateMaxBytes = 64 << 20;
+
 // Parses and validates a lab file; on failure returns nothing and sets error to
 // "<field>: <reason>", for example "devices[1].serial: longer than 14 bytes".
 std::optional<Lab> parseLab(const QByteArray& json, QString* error);

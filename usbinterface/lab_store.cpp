@@ -1,5 +1,7 @@
 #include "lab_store.h"
 
+#include "window/files/file_open.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
@@ -52,12 +54,13 @@ bool LabStore::refresh()
 
     if (!m_loaded || labSignature != m_labSignature) {
         const QString previousError = m_error;
-        QFile file(m_labPath);
+        // The lab is a file a person names: a FIFO or a device there must not stall the library.
+        const files::FileRead file = files::readRegularFile(m_labPath, kLabFileMaxBytes);
         std::optional<Lab> lab;
-        if (!file.open(QIODevice::ReadOnly))
-            m_error = QStringLiteral("cannot read the lab file");
+        if (!file.ok())
+            m_error = QStringLiteral("cannot read the lab file (%1)").arg(file.error);
         else
-            lab = parseLab(file.readAll(), &m_error);
+            lab = parseLab(file.bytes, &m_error);
         if (lab)
             m_error.clear();
         m_lab = lab.value_or(Lab {});
@@ -67,8 +70,8 @@ bool LabStore::refresh()
         m_labSignature = labSignature;
     }
     if (!m_loaded || stateSignature != m_stateSignature) {
-        QFile file(m_statePath);
-        m_state = file.open(QIODevice::ReadOnly) ? parseState(file.readAll()) : LabState {};
+        const files::FileRead file = files::readRegularFile(m_statePath, kLabStateMaxBytes);
+        m_state = file.ok() ? parseState(file.bytes) : LabState {};
         m_stateSignature = stateSignature;
     }
     mergeLabIntoState(m_lab, &m_state);

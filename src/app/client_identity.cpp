@@ -1,7 +1,7 @@
 #include "app/client_identity.h"
 
-#include <QDir>
-#include <QFile>
+#include "window/files/file_open.h"
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 
@@ -20,10 +20,11 @@ std::optional<QMap<QString, QString>> clientAttributes(const QByteArray& xml)
 
 bool ClientIdentity::loadClientConf(const QString& appFolder)
 {
-    QFile file(QDir(appFolder).filePath(QStringLiteral("Resources/conf.xml")));
-    if (!file.open(QIODevice::ReadOnly))
+    // Beneath the application folder, as every file it holds is read.
+    const files::FileRead file = files::readBeneath(appFolder, QStringLiteral("Resources/conf.xml"), MaxConfBytes);
+    if (!file.ok())
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = file.bytes;
     std::optional<QMap<QString, QString>> attributes = clientAttributes(bytes);
     if (!attributes)
         return false;

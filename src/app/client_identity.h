@@ -12,8 +12,12 @@ struct ClientIdentity {
     QMap<QString, QString> clientConf;
     QString clientConfText;
 
-    // Reads appFolder + "/Resources/conf.xml". False, with this object left as it
-    // was, when the file is missing or is not well-formed XML.
+    // The largest conf.xml read.
+    static constexpr qint64 MaxConfBytes = 1 << 20;
+
+    // Reads appFolder + "/Resources/conf.xml" (beneath the folder: a link leading out of it, a FIFO,
+    // a device or a file over MaxConfBytes is refused). False, with this object left as it was, when
+    // the file is missing, refused or is not well-formed XML.
     bool loadClientConf(const QString& appFolder);
 };
 

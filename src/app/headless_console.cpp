@@ -2,6 +2,7 @@
 
 #include "engine/headless/headless_browser.h"
 #include "engine/headless/headless_engine.h"
+#include "host/line_protocol.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,17 +11,6 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <QTimer>
-
-namespace {
-
-// A JSON string literal for text, quotes included.
-QByteArray jsonString(const QString& text)
-{
-    QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
 
 HeadlessConsole::HeadlessConsole(engine::headless::HeadlessEngine* engine, std::FILE* out, QObject* parent)
     : QObject(parent)
@@ -42,11 +32,7 @@ void HeadlessConsole::registerCallbacks(engine::headless::HeadlessBrowser* brows
     for (const QString& name : engine::CallbackRegistry::eventNames()) {
         browser->setMessageCallback(
             name, [this, browser, isMain](const QString& event, const QJsonArray& args) -> std::optional<bool> {
-                QByteArray line = QByteArrayLiteral("{\"event\":") + jsonString(event);
-                if (!isMain)
-                    line += QByteArrayLiteral(",\"page\":") + jsonString(browser->url());
-                writeLine(line + QByteArrayLiteral(",\"args\":") + QJsonDocument(args).toJson(QJsonDocument::Compact)
-                    + '}');
+                writeLine(host::lines::eventLine(event, args, isMain ? QString() : browser->url()));
                 return std::nullopt;
             });
     }
@@ -63,10 +49,7 @@ void HeadlessConsole::handleLine(const QString& text)
         return;
     main->clientRequest(text, [this, number](const engine::QueryResult& result) {
         m_answered[number - 1] = true;
-        writeLine(QByteArrayLiteral("{\"request\":") + QByteArray::number(number) + QByteArrayLiteral(",\"reply\":")
-            + (result.success ? QByteArrayLiteral("\"success\"") : QByteArrayLiteral("\"failure\""))
-            + QByteArrayLiteral(",\"code\":") + QByteArray::number(result.code) + QByteArrayLiteral(",\"text\":")
-            + jsonString(result.text) + '}');
+        writeLine(host::lines::replyLine(number, result.success, result.code, result.text));
     });
 }
 
@@ -168,8 +151,7 @@ void HeadlessConsole::endInput()
     }
     for (int i = 0; i < m_answered.size(); ++i) {
         if (!m_answered[i])
-            writeLine(QByteArrayLiteral("{\"request\":") + QByteArray::number(i + 1)
-                + QByteArrayLiteral(",\"reply\":\"none\"}"));
+            writeLine(host::lines::unansweredLine(i + 1));
     }
     std::fflush(m_out);
     emit finished(complete ? 0 : 1);

@@ -23,8 +23,10 @@
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
 #include "engine/webengine/webengine_view.h"
+#include "host/host_server.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
+#include "platform/linux/lab_file.h"
 #include "platform/linux/x11_display.h"
 #include "platform/system_probe.h"
 #include "window/idle_page_release.h"
@@ -33,6 +35,7 @@
 #include "window/window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -68,6 +71,14 @@ int main(int argc, char** argv)
             + diagnoseFiles(paths.appFolder, paths.pagePack());
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
+    }
+    // A lab that is a FIFO, a device or an endless file would stall every reader of it: say so and stop.
+    if (const QString problem = labFileProblem(chooseDeviceLibrary(options.deviceLibrary, options.lab,
+            QProcessEnvironment::systemEnvironment(), paths.deviceLibrary(), paths.defaultLab())
+                                                   .labPath);
+        !problem.isEmpty()) {
+        std::fprintf(stderr, "tessavine: cannot use the device lab %s\n", qPrintable(problem));
+        return 1;
     }
     if (QString error; !createFolders(paths, &error)) {
         std::fprintf(stderr, "tessavine: cannot create a folder: %s\n", qPrintable(error));
@@ -187,6 +198,7 @@ int main(int argc, char** argv)
     services.windows = &backends.windowFinder();
     ClientIdentity identity;
     std::unique_ptr<IdlePageRelease> idleRelease;
+    std::unique_ptr<host::HostServer> hostServer;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
         // Only the running instance opens the engine's profile; a second start never does.
@@ -205,6 +217,12 @@ int main(int argc, char** argv)
         buildWindow();
         if (InputLabLog* lab = backends.inputLab())
             lab->startReplay();
+        // Scripts and tessavine-ctl reach the running client through its command socket.
+        hostServer = std::make_unique<host::HostServer>(window->dispatcher());
+        if (QString error; !hostServer->listen(
+                host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath()), &error))
+            TESSAVINE_LOG_INFO(log, QStringLiteral("host socket: %1").arg(error));
+        QObject::connect(window.get(), &Window::hostEventSent, hostServer.get(), &host::HostServer::broadcast);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
@@ -242,6 +260,7 @@ int main(int argc, char** argv)
         exitCode = app.exec();
     }
     idleRelease.reset();
+    hostServer.reset();
     families.reset();
     window.reset();
     if (removeTempOnExit())

@@ -4,20 +4,40 @@
 #include <QJsonValue>
 #include <QVariant>
 
+#include <atomic>
+#include <memory>
+
+Reply Reply::toSink(ReplyFn sink)
+{
+    Reply reply;
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    reply.m_sink = [answered, sink = std::move(sink)](bool ok, const QString& text) {
+        if (sink && !answered->exchange(true))
+            sink(ok, text);
+    };
+    return reply;
+}
+
 void Reply::success(const QString& text) const
 {
     if (m_callback)
         m_callback->success(text);
+    else if (m_sink)
+        m_sink(true, text);
 }
 
 void Reply::failure(const QString& text) const
 {
     if (m_callback)
         m_callback->failure(0, text);
+    else if (m_sink)
+        m_sink(false, text);
 }
 
 ReplyFn Reply::toReplyFn() const
 {
+    if (m_sink)
+        return m_sink;
     engine::QueryCallbackPtr callback = m_callback;
     return [callback](bool ok, const QString& text) {
         if (!callback)

@@ -25,6 +25,8 @@ public:
         : m_callback(std::move(callback))
     {
     }
+    // An answer that goes elsewhere than to a page (the host's socket); the sink is called at most once.
+    static Reply toSink(ReplyFn sink);
 
     void success(const QString& text) const;
     void failure(const QString& text) const;
@@ -33,6 +35,7 @@ public:
 
 private:
     engine::QueryCallbackPtr m_callback;
+    ReplyFn m_sink;
 };
 
 // A request member as commands read it: the member's value as text (a number

@@ -1,9 +1,10 @@
 #include "install/autostart_entry.h"
 
+#include "window/files/file_open.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 AutostartEntry::AutostartEntry(QString configFolder, QString executable)
     : m_configFolder(std::move(configFolder))
@@ -11,9 +12,15 @@ AutostartEntry::AutostartEntry(QString configFolder, QString executable)
 {
 }
 
+namespace {
+
+const QString kRelativePath = QStringLiteral("autostart/tessavine.desktop");
+
+} // namespace
+
 QString AutostartEntry::path() const
 {
-    return m_configFolder + QStringLiteral("/autostart/tessavine.desktop");
+    return m_configFolder + QLatin1Char('/') + kRelativePath;
 }
 
 QString desktopExecArgument(const QString& argument)
@@ -53,8 +60,9 @@ QString AutostartEntry::text() const
 
 bool AutostartEntry::isEnabled() const
 {
-    QFile file(path());
-    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == text();
+    // Beneath the configuration folder: a FIFO, a device or a link out of the folder is not our entry.
+    const files::FileRead file = files::readBeneath(m_configFolder, kRelativePath, MaxEntryBytes);
+    return file.ok() && QString::fromUtf8(file.bytes) == text();
 }
 
 bool AutostartEntry::setEnabled(bool enable, QString* error) const
@@ -71,9 +79,7 @@ bool AutostartEntry::setEnabled(bool enable, QString* error) const
     }
     if (!QDir().mkpath(QFileInfo(path()).absolutePath()))
         return fail(QFileInfo(path()).absolutePath() + QStringLiteral(": cannot be created"));
-    QSaveFile file(path());
-    const QByteArray data = text().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(path() + QStringLiteral(": ") + file.errorString());
-    return true;
+    // Replaced whole, beneath the folder: a link there is replaced, never written through.
+    QString why;
+    return files::writeBeneath(m_configFolder, kRelativePath, text().toUtf8(), &why) || fail(why);
 }

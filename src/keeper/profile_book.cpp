@@ -99,8 +99,15 @@ std::optional<QString> ProfileBook::checkedName(const QString& name)
     // Invisible characters (a byte-order mark, zero-width and direction marks) would make two names look the
     // same, or a name look empty; line and paragraph separators break the lists they are shown in. Looked for
     // before normalising, which drops a leading byte-order mark rather than refusing it.
-    for (const QChar c : name) {
-        switch (c.category()) {
+    // By code point: a character beyond the first plane (an emoji) is a pair of surrogates, fine together,
+    // refused alone.
+    for (int i = 0; i < name.size(); ++i) {
+        uint code = name.at(i).unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(code)) {
         case QChar::Other_Control:
         case QChar::Other_Format:
         case QChar::Other_Surrogate:

@@ -154,6 +154,7 @@ void Window::dofunc(const QString& funcname, const QJsonObject& args, engine::Qu
 void Window::onHostEvent(const QString& name, const QVariantList& args)
 {
     m_hostEvents.send(name, args);
+    emit hostEventSent(name, args);
 }
 
 void Window::LoginWindow()

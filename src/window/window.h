@@ -60,6 +60,8 @@ signals:
     void writeModifiedFiles();
     // Asks the application to end.
     void quitRequested();
+    // A command family's host event, after it went to the pages it is meant for.
+    void hostEventSent(const QString& name, const QVariantList& args);
 
 public slots:
     void onJsMessage(const QString& text, engine::QueryCallbackPtr callback);

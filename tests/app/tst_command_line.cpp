@@ -1,10 +1,28 @@
 // The executable's command line: help, version, the doctor and refused options.
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
+    QTemporaryDir m_folder;
+
+    // "@FOLDER@" in an argument is the test's own temporary folder.
+    QStringList placed(QStringList arguments) const
+    {
+        arguments.replaceInStrings(QStringLiteral("@FOLDER@"), m_folder.path());
+        return arguments;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        QCOMPARE(::mkfifo(QFile::encodeName(m_folder.filePath(QStringLiteral("lab.fifo"))).constData(), 0600), 0);
+    }
+
     void answers_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -20,12 +38,20 @@ private slots:
         QTest::newRow("value missing") << QStringList { "--app-dir" } << 2 << "" << "--app-dir needs a value";
         // No display here, so the doctor finds a problem and says so on its display line.
         QTest::newRow("--doctor without a display") << QStringList { "--doctor" } << 1 << "[" << "";
+        // A lab nobody can read whole is said at once, not waited on (a FIFO) or read for ever (a device).
+        const QStringList lab { "--headless", "--app-dir", "@FOLDER@/app", "--lab" };
+        QTest::newRow("--lab FIFO") << lab + QStringList { "@FOLDER@/lab.fifo" } << 1 << ""
+                                    << "tessavine: cannot use the device lab @FOLDER@/lab.fifo: not a regular file";
+        QTest::newRow("--lab /dev/zero") << lab + QStringList { "/dev/zero" } << 1 << ""
+                                         << "tessavine: cannot use the device lab /dev/zero: not a regular file";
     }
     void answers()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        arguments = placed(arguments);
+        err = placed({ err }).constFirst();
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));

@@ -1,5 +1,6 @@
 // libFuzzer entry for our file formats; built once per format with one of
-// FUZZ_PACK, FUZZ_PACKAGE_BODY, FUZZ_PACKAGE, FUZZ_STORE, FUZZ_PROFILES, FUZZ_SCRIPT or FUZZ_MACRO defined.
+// FUZZ_PACK, FUZZ_PACKAGE_BODY, FUZZ_PACKAGE, FUZZ_STORE, FUZZ_PROFILES, FUZZ_SCRIPT, FUZZ_MACRO, FUZZ_BACKUP
+// or FUZZ_LAB defined.
 #if defined(FUZZ_PACK) || defined(FUZZ_PACKAGE_BODY) || defined(FUZZ_PACKAGE)
 #include "browser/themepack/theme_pack.h"
 #include "window/package/package_extractor.h"
@@ -12,6 +13,13 @@
 #include "macros/lab/script_input_filter.h"
 #elif defined(FUZZ_MACRO)
 #include "window/files/macro_file.h"
+#elif defined(FUZZ_BACKUP)
+#include "keeper/device_backup.h"
+
+#include <QCryptographicHash>
+#elif defined(FUZZ_LAB)
+#include "lab_model.h"
+#include "lab_state.h"
 #endif
 
 #include <QDateTime>
@@ -22,7 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(FUZZ_STORE) || defined(FUZZ_PROFILES)
+#if defined(FUZZ_STORE) || defined(FUZZ_PROFILES) || defined(FUZZ_BACKUP)
 // Qt keeps the time zones it has met in caches that live as long as the process; made here, once, they are
 // not taken for leaks of the first input that names a zone.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -31,6 +39,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         (void)QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate).toUTC().toString(Qt::ISODate);
     return 0;
 }
+#endif
+
+#if defined(FUZZ_BACKUP)
+namespace {
+
+// A backup read must read again as written, whole.
+void checkBackup(const QByteArray& bytes)
+{
+    const auto backup = DeviceBackup::fromFile(bytes, nullptr);
+    if (!backup)
+        return;
+    const auto again = DeviceBackup::fromFile(backup->toFile(), nullptr);
+    if (!again || again->identity.model != backup->identity.model || again->identity.serial != backup->identity.serial
+        || again->memory != backup->memory || again->properties != backup->properties)
+        __builtin_trap();
+}
+
+// The input with its checksum made right, so that mutations reach past the checksum to the members.
+QByteArray sealed(const QByteArray& bytes)
+{
+    QJsonObject json = QJsonDocument::fromJson(bytes).object();
+    json.remove(QStringLiteral("checksum"));
+    const QByteArray sum
+        = QCryptographicHash::hash(QJsonDocument(json).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+              .toHex();
+    json.insert(QStringLiteral("checksum"), QString::fromLatin1(sum));
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -94,6 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif defined(FUZZ_MACRO)
     if (const auto text = files::decodeMacroFile(bytes))
         (void)files::encodeMacroFile(*text);
+#elif defined(FUZZ_BACKUP)
+    checkBackup(bytes);
+    checkBackup(sealed(bytes));
+#elif defined(FUZZ_LAB)
+    // The same input as a lab file and as its state file: what the state reads (with the lab's devices
+    // added) writes out and reads back the same.
+    LabState state = parseState(bytes);
+    if (const auto lab = parseLab(bytes, nullptr))
+        mergeLabIntoState(*lab, &state);
+    const QByteArray written = serializeState(state);
+    if (serializeState(parseState(written)) != written)
+        __builtin_trap();
 #else
 #error "define one FUZZ_<FORMAT>"
 #endif

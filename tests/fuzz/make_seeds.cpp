@@ -1,7 +1,11 @@
 // Writes the seed corpus of the fuzz targets with our own writers:
-// make_seeds OUT_DIR creates OUT_DIR/{pack,package_body,package,store,profiles,script,macro}/.
+// make_seeds OUT_DIR LAB_FILE creates OUT_DIR/{pack,package_body,package,store,profiles,script,macro,backup,lab}/;
+// LAB_FILE is the bundled device lab.
 #include "browser/themepack/theme_pack_writer.h"
+#include "keeper/device_backup.h"
 #include "keeper/profile_book.h"
+#include "lab_model.h"
+#include "lab_state.h"
 #include "macros/lab/script_input_filter.h"
 #include "session/wanted_state.h"
 #include "window/files/macro_file.h"
@@ -26,8 +30,8 @@ bool write(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds OUT_DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds OUT_DIR LAB_FILE\n");
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -92,6 +96,21 @@ int main(int argc, char** argv)
     ok = ok
         && write(out.filePath(QStringLiteral("macro/seed0.macro")),
             files::encodeMacroFile(QStringLiteral("<macro><key down=\"30\"/></macro>")));
+    // A backup, and the bundled lab with the state file the device library writes for it.
+    DeviceBackup backup;
+    backup.identity = state.identity;
+    backup.created = state.lastSeen;
+    backup.memory = QByteArray::fromHex("01f0000001f0000104010204");
+    backup.properties = state.properties;
+    ok = ok && write(out.filePath(QStringLiteral("backup/seed0.json")), backup.toFile());
+    QFile labFile(QString::fromLocal8Bit(argv[2]));
+    const QByteArray labBytes = labFile.open(QIODevice::ReadOnly) ? labFile.readAll() : QByteArray();
+    const std::optional<Lab> lab = parseLab(labBytes, nullptr);
+    LabState labState;
+    if (lab)
+        mergeLabIntoState(*lab, &labState);
+    ok = ok && lab && write(out.filePath(QStringLiteral("lab/seed0.json")), labBytes)
+        && write(out.filePath(QStringLiteral("lab/seed0.state.json")), serializeState(labState));
     if (!ok)
         std::fprintf(stderr, "make_seeds: cannot write the corpus\n");
     return ok ? 0 : 1;

@@ -276,6 +276,29 @@ private slots:
         QVERIFY(list().contains(QStringLiteral("{\"active\":true,\"name\":\"") + stored + "\"}"));
     }
 
+    // The pages check a name before they send it: both checks take the cases of one table.
+    void namesAgreeWithThePages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QFile table(qEnvironmentVariable("TESSAVINE_SOURCE_DIR") + QStringLiteral("/tests/pages/profile-names.json"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QJsonArray cases = QJsonDocument::fromJson(table.readAll()).array();
+        QVERIFY(cases.size() > 10);
+        for (const QJsonValue& row : cases) {
+            const QJsonObject o = row.toObject();
+            QTest::newRow(qPrintable(o.value("case").toString()))
+                << o.value("name").toString() << o.value("accepted").toBool();
+        }
+    }
+    void namesAgreeWithThePages()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(ProfileBook::checkedName(name).has_value(), accepted);
+        QCOMPARE(call(&KeeperCommands::SaveProfile, { { "Name", name } }).first, accepted);
+    }
+
     void aDeviceKeepsAtMost64Profiles()
     {
         for (int i = 0; i < ProfileBook::MaxProfiles; ++i)

@@ -23,6 +23,17 @@ test("the pages show the version the client is built as", () => {
     assert.equal(pages.version, cmake[1]);
 });
 
+// The client's and the pages' name checks agree on every case of one table (the keeper's test reads it too).
+test("the pages refuse the profile names the client refuses", async () => {
+    const model = await import("../../pages/tessavine/lib/profiles.js");
+    const cases = JSON.parse(readFileSync(new URL("profile-names.json", here), "utf8"));
+    for (const { case: name, name: text, accepted } of cases)
+        assert.equal(model.nameProblem(text) === "", accepted, `${name}: ${model.nameProblem(text)}`);
+    for (const key of ["profiles.problem.invisible", "profiles.problem.control", "profiles.problem.long"])
+        assert.notEqual(t(key), key);
+    assert.equal(model.nameProblem("\u200bx"), "profiles.problem.invisible");
+});
+
 test("profile names, one device's rules and the dry run's changes", async () => {
     const model = await import("../../pages/tessavine/lib/profiles.js");
     assert.equal(model.nameProblem("Game"), "");

@@ -2,6 +2,7 @@
 
 #include "lab_operations.h"
 #include "lab_store.h"
+#include "window/files/file_open.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,12 +28,12 @@ void hexDump(QTextStream& out, const QByteArray& bytes, quint32 base)
 // replaced whole, so a client watching it never reads half of it. edit answers false (having said why).
 int editLabFile(const QString& labPath, QTextStream& err, const std::function<bool(QJsonObject&)>& edit)
 {
-    QFile file(labPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "tessavine-lab: cannot read " << labPath << '\n';
+    const files::FileRead file = files::readRegularFile(labPath, kLabFileMaxBytes);
+    if (!file.ok()) {
+        err << "tessavine-lab: cannot read " << file.error << '\n';
         return 1;
     }
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject root = QJsonDocument::fromJson(file.bytes).object();
     if (!edit(root))
         return 1;
     QSaveFile out(labPath);

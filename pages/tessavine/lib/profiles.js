@@ -31,16 +31,23 @@ export function parseRules(text) {
         .map((r) => ({ program: String(r.program || ""), Version: r.Version, profile: r.profile }));
 }
 
-// Why a profile name is refused (a text key), or "" when it is fine: 1 to 64 characters, not only
-// spaces, no control characters.
+// Characters a profile name cannot hold, as the client refuses them: control and format characters (a
+// byte-order mark, zero-width and direction marks, which make two names look the same or a name look
+// empty), lone surrogates, unassigned code points, line and paragraph separators.
+const INVISIBLE = /[\p{Cc}\p{Cf}\p{Cs}\p{Cn}\p{Zl}\p{Zp}]/u;
+
+// Why a profile name is refused (a text key), or "" when it is fine. The client's own check: no control
+// or invisible character (looked for before normalising), then in its composed form (NFC, as the client
+// stores it) 1 to 64 UTF-16 units, not only spaces.
 export function nameProblem(name) {
-    const text = String(name || "");
-    if (!text.trim())
+    const text = String(name ?? "");
+    if (INVISIBLE.test(text))
+        return /[\p{Cc}]/u.test(text) ? "profiles.problem.control" : "profiles.problem.invisible";
+    const stored = text.normalize("NFC");
+    if (!stored.trim())
         return "profiles.problem.empty";
-    if ([...text].length > 64)
+    if (stored.length > 64)
         return "profiles.problem.long";
-    if (/[\u0000-\u001f\u007f]/.test(text))
-        return "profiles.problem.control";
     return "";
 }
 

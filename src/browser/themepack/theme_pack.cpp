@@ -1,6 +1,7 @@
 #include "browser/themepack/theme_pack.h"
 
-#include <QFile>
+#include "window/files/file_open.h"
+
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -33,14 +34,11 @@ void ThemePack::clear()
 bool ThemePack::load(const QString& path)
 {
     clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // One read of the whole file: the header, table and data are decoded in place.
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    files::FileRead file = files::readRegularFile(path, MaxFileBytes);
+    if (!file.ok())
         return false;
-    return loadFromBytes(std::move(bytes), QFileInfo(path).fileName());
+    return loadFromBytes(std::move(file.bytes), QFileInfo(path).fileName());
 }
 
 void ThemePack::decode(char* plain, const char* stored, qsizetype size, bool subtract, quint8 shift)

@@ -18,9 +18,12 @@ public:
     static constexpr int NameSize = 150;
     static constexpr int SizeOffset = 200;
     static constexpr int DataOffsetOffset = 204;
+    // The largest pack read: the pages, their scripts and pictures take a few megabytes.
+    static constexpr qint64 MaxFileBytes = 64 << 20;
 
-    // Reads the pack at path. True when the header was valid and the entry
-    // table read; a missing or invalid pack leaves the map empty.
+    // Reads the pack at path: a regular file (links followed) of at most MaxFileBytes; a FIFO or a
+    // device is refused without waiting. True when the header was valid and the entry table read; a
+    // missing, refused or invalid pack leaves the map empty.
     bool load(const QString& path);
 
     // The same on bytes already in memory (decoded in place when not shared);

@@ -1,10 +1,7 @@
 #include "platform/linux/lab_file_active_window.h"
 
+#include "platform/linux/lab_file.h"
 #include "platform/linux/replaced_file_watcher.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 LabFileActiveWindow::LabFileActiveWindow(const QString& labPath, QObject* parent)
     : ActiveWindow(parent)
@@ -33,13 +30,10 @@ bool LabFileActiveWindow::isWatching() const
 
 std::optional<QString> LabFileActiveWindow::readProgram() const
 {
-    QFile file(m_watcher->path());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QJsonObject> lab = readLabFile(m_watcher->path());
+    if (!lab)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object().value(QLatin1String("activeProgram")).toString();
+    return lab->value(QLatin1String("activeProgram")).toString();
 }
 
 void LabFileActiveWindow::check()

@@ -1,11 +1,9 @@
 #include "lab_file_device_notifier.h"
 
+#include "platform/linux/lab_file.h"
 #include "platform/linux/replaced_file_watcher.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 LabFileDeviceNotifier::LabFileDeviceNotifier(const QString& labPath, QObject* parent)
     : DeviceNotifier(parent)
@@ -35,11 +33,10 @@ bool LabFileDeviceNotifier::isWatching() const
 QSet<QString> LabFileDeviceNotifier::pluggedDevices() const
 {
     QSet<QString> plugged;
-    QFile file(m_watcher->path());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QJsonObject> lab = readLabFile(m_watcher->path());
+    if (!lab)
         return plugged;
-    const QJsonArray devices
-        = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("devices")).toArray();
+    const QJsonArray devices = lab->value(QLatin1String("devices")).toArray();
     for (const QJsonValue& device : devices) {
         const QJsonObject o = device.toObject();
         if (o.value(QLatin1String("plugged")).toBool(true))

@@ -46,21 +46,28 @@ private slots:
     void crashLeavesDumpAndReport_data()
     {
         QTest::addColumn<bool>("installed");
-        QTest::newRow("build folder") << false;
-        QTest::newRow("installed layout") << true;
+        QTest::addColumn<int>("depth"); // bytes of folders the installation sits below
+        QTest::newRow("build folder") << false << 0;
+        QTest::newRow("installed layout") << true << 0;
+        // Each line of the process's memory map names the file mapped: the dump is written whatever its length.
+        QTest::newRow("installed below a 600-byte folder") << true << 600;
     }
 
     void crashLeavesDumpAndReport()
     {
         QFETCH(bool, installed);
+        QFETCH(int, depth);
         const QString bin = qEnvironmentVariable("TESSAVINE_BIN_DIR");
         if (!QFileInfo(bin + QStringLiteral("/minidump_stackwalk")).isExecutable())
             QSKIP("this build has no Breakpad (scripts/install-deps builds it)");
         QTemporaryDir dir;
         QString client = bin + QStringLiteral("/tessavine");
+        QString prefix = dir.filePath(QStringLiteral("usr"));
+        while (prefix.size() < depth)
+            prefix += QLatin1Char('/') + QString(100, QLatin1Char('d'));
         if (installed) {
-            QVERIFY(installInto(bin, dir.filePath(QStringLiteral("usr"))));
-            client = dir.filePath(QStringLiteral("usr/bin/tessavine"));
+            QVERIFY(installInto(bin, prefix));
+            client = prefix + QStringLiteral("/bin/tessavine");
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME" })
@@ -88,9 +95,12 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains(QStringLiteral("Signal: SIGSEGV")), qPrintable(text));
+        QVERIFY2(text.contains(crashes.filePath(dumps.first())), qPrintable(text));
+        // A module whose path is longer than a file name may be is left unnamed in the dump.
+        if (depth > 0)
+            return;
         // Named through the symbols: the reporter found the stack walker and the symbol store.
         QVERIFY2(text.contains(QStringLiteral("crashForTest")), qPrintable(text));
-        QVERIFY2(text.contains(crashes.filePath(dumps.first())), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("Note:")), qPrintable(text));
     }
 };

@@ -353,6 +353,7 @@ export default {
     "profiles.problem.empty": "Give the profile a name.",
     "profiles.problem.long": "A profile name has at most 64 characters.",
     "profiles.problem.control": "A profile name cannot hold control characters.",
+    "profiles.problem.invisible": "A profile name cannot hold invisible characters (byte-order, zero-width or direction marks).",
     "rules.title": "Per-application profiles",
     "rules.intro": "When a program's window comes to the front, its profile is activated; any other program gets the default.",
     "rules.program": "Program (file name)",

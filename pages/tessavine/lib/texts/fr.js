@@ -353,6 +353,7 @@ export default {
     "profiles.problem.empty": "Donnez un nom au profil.",
     "profiles.problem.long": "Un nom de profil a au plus 64 caractères.",
     "profiles.problem.control": "Un nom de profil ne peut pas contenir de caractères de contrôle.",
+    "profiles.problem.invisible": "Un nom de profil ne peut pas contenir de caractères invisibles (marques d’ordre des octets, de largeur nulle ou de direction).",
     "rules.title": "Profils par application",
     "rules.intro": "Quand la fenêtre d’un programme passe au premier plan, son profil est activé ; tout autre programme reçoit le profil par défaut.",
     "rules.program": "Programme (nom du fichier)",

@@ -353,6 +353,7 @@ export default {
     "profiles.problem.empty": "请给配置起个名称。",
     "profiles.problem.long": "配置名称最多 64 个字符。",
     "profiles.problem.control": "配置名称不能包含控制字符。",
+    "profiles.problem.invisible": "配置名称不能包含不可见字符（字节序标记、零宽字符或方向标记）。",
     "rules.title": "按应用程序切换配置",
     "rules.intro": "某个程序的窗口切到前台时启用它的配置；其他程序使用默认配置。",
     "rules.program": "程序（文件名）",
