@@ -631,6 +631,10 @@ private slots:
             "3" } << Exchanges { { gameMode("Mode", "2"), reply(true, R"({"Devices":[],"Mode":2,"On":true})") } }
                                      << 0 << "Game mode is on, in game mode 3.\n"
                                      << "";
+        QTest::newRow("game mode 1 while off")
+            << QStringList { "game-mode", "1" }
+            << Exchanges { { gameMode("Mode", "0"), reply(true, R"({"Devices":[],"Mode":0,"On":false})") } } << 0
+            << "Game mode is off; game mode 1 is chosen for when it is on.\n" << "";
         QTest::newRow("game mode cannot run")
             << QStringList { "game-mode", "on" }
             << Exchanges { { gameMode("On", "true"),

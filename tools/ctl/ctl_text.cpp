@@ -102,9 +102,10 @@ QString describeSettings(const QJsonObject& settings)
 
 QString describeGameMode(const QJsonObject& state)
 {
-    if (!state.value(QLatin1String("On")).toBool())
-        return QStringLiteral("Game mode is off.\n");
     const int mode = state.value(QLatin1String("Mode")).toInt(-1);
+    if (!state.value(QLatin1String("On")).toBool())
+        return mode < 0 ? QStringLiteral("Game mode is off.\n")
+                        : QStringLiteral("Game mode is off; game mode %1 is chosen for when it is on.\n").arg(mode + 1);
     QString text = mode < 0 ? QStringLiteral("Game mode is on, in its default mode")
                             : QStringLiteral("Game mode is on, in game mode %1").arg(mode + 1);
     const QStringList devices = state.value(QLatin1String("Devices")).toVariant().toStringList();

@@ -24,6 +24,9 @@ QString hostProgram()
 
 int main(int argc, char** argv)
 {
+    // The tool says what went wrong in its own words; Qt's notes (such as a missing XDG_RUNTIME_DIR) are not
+    // for the person reading them.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
