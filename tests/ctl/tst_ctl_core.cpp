@@ -634,7 +634,8 @@ private slots:
         QTest::newRow("game mode 1 while off")
             << QStringList { "game-mode", "1" }
             << Exchanges { { gameMode("Mode", "0"), reply(true, R"({"Devices":[],"Mode":0,"On":false})") } } << 0
-            << "Game mode is off; game mode 1 is chosen for when it is on.\n" << "";
+            << "Game mode is off; game mode 1 is chosen for when it is on.\n"
+            << "";
         QTest::newRow("game mode cannot run")
             << QStringList { "game-mode", "on" }
             << Exchanges { { gameMode("On", "true"),
