@@ -1,6 +1,7 @@
 # Installation layout and the Debian package (CPack), built by scripts/package.
 #   /usr/bin                 tessavine, tessavine-lab, tessavine-ctl
-#   /usr/lib/tessavine       libUsbInterface.so, Updater, tessavine-crash-reporter, and with Breakpad the stack
+#   /usr/lib/tessavine       tessavine-window (the window process), libUsbInterface.so, Updater,
+#                            tessavine-crash-reporter, and with Breakpad the stack
 #                            walker minidump_stackwalk and the client's symbols (symbols/tessavine/ID/tessavine.sym)
 #   /usr/share/tessavine     theme.pak, theme.dat, lab/ (the bundled lab and sample firmware)
 #   desktop entry, hicolor icon, AppStream metadata, manual pages, udev rule, copyright, changelog, the bash
@@ -10,14 +11,15 @@ set(tessavine_data ${CMAKE_SOURCE_DIR}/data)
 
 # What the client runs with, and nothing else (no tests, no benchmarks): scripts/run and
 # scripts/package build this.
-add_custom_target(client DEPENDS tessavine tessavine-lab tessavine-ctl tessavine-crash-reporter Updater UsbInterface theme_pak
+add_custom_target(client DEPENDS tessavine tessavine-window tessavine-lab tessavine-ctl tessavine-crash-reporter Updater
+    UsbInterface theme_pak
     theme_dat default_lab sample_firmware)
 # cpack installs what "client" built without building everything first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(tessavine_generated ${CMAKE_BINARY_DIR}/package-files)
 
 install(TARGETS tessavine tessavine-lab tessavine-ctl RUNTIME DESTINATION bin)
-install(TARGETS Updater tessavine-crash-reporter RUNTIME DESTINATION lib/tessavine)
+install(TARGETS tessavine-window Updater tessavine-crash-reporter RUNTIME DESTINATION lib/tessavine)
 # The reporter runs the stack walker and reads the symbols from its own folder.
 if(TESSAVINE_HAVE_BREAKPAD)
     install(PROGRAMS ${TESSAVINE_APP_DIR}/minidump_stackwalk DESTINATION lib/tessavine)

@@ -77,6 +77,8 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
             continue;
+        else if (valueOption(i, QStringLiteral("--host-socket"), &options.hostSocket))
+            continue;
         else if (QString seconds; valueOption(i, QStringLiteral("--release-page-after"), &seconds)) {
             bool ok = false;
             if (!seconds.isEmpty())

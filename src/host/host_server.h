@@ -23,7 +23,8 @@ struct HostServerLimits {
 
 // The running host's command socket: tools and the window process send it the
 // requests a page sends, one per line, and get the console's answer and event
-// lines back. Only the user's own processes can connect: the socket sits in a
+// lines back. The first line a client gets is the event "HostCommands" with the
+// list of the commands this host answers. Only the user's own processes can connect: the socket sits in a
 // folder only its user can enter, and each peer's user id is checked.
 class HostServer : public QObject {
     Q_OBJECT

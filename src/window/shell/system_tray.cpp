@@ -37,8 +37,8 @@ SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
     m_menu.addSeparator();
     setContextMenu(&m_menu);
     connect(this, &QSystemTrayIcon::activated, this, &SystemTray::onActivated);
+    connect(this, &SystemTray::showWidget, this, &SystemTray::showWindow);
     if (window) {
-        connect(this, &SystemTray::showWidget, window, &PsMainWindow::showAndRaise);
         window->installEventFilter(this);
     }
     if (!hostAvailable())
@@ -74,12 +74,19 @@ void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Unknown:
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
-        if (m_window)
-            m_window->showAndRaise();
+        showWindow();
         break;
     default:
         break;
     }
+}
+
+void SystemTray::showWindow()
+{
+    if (m_showWindow)
+        m_showWindow();
+    else if (m_window)
+        m_window->showAndRaise();
 }
 
 void SystemTray::logNoHostOnce()
