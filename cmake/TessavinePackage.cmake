@@ -12,8 +12,7 @@ set(tessavine_data ${CMAKE_SOURCE_DIR}/data)
 # What the client runs with, and nothing else (no tests, no benchmarks): scripts/run and
 # scripts/package build this.
 add_custom_target(client DEPENDS tessavine tessavine-window tessavine-lab tessavine-ctl tessavine-crash-reporter Updater
-    UsbInterface theme_pak
-    theme_dat default_lab sample_firmware)
+    UsbInterface theme_pak theme_dat default_lab sample_firmware)
 # cpack installs what "client" built without building everything first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(tessavine_generated ${CMAKE_BINARY_DIR}/package-files)
