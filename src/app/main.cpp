@@ -50,6 +50,12 @@ QStringList windowArguments(const QStringList& hostArguments, const QString& soc
     return arguments << QStringLiteral("--host-socket") << socket;
 }
 
+// The window process's program, beside the device library.
+QString windowProgram(const Paths& paths)
+{
+    return paths.libraryFolder + QStringLiteral("/tessavine-window");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +83,8 @@ int main(int argc, char** argv)
                   chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
                       paths.deviceLibrary(), paths.defaultLab())
                       .libraryPath)
-            + diagnoseFiles(paths.appFolder, paths.pagePack());
+            + diagnoseFiles(paths.appFolder, paths.pagePack())
+            + QVector<Diagnosis> { diagnoseWindowProgram(windowProgram(paths)) };
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
     }
@@ -203,13 +210,17 @@ int main(int argc, char** argv)
             TESSAVINE_LOG_INFO(log, QStringLiteral("host socket: %1").arg(error));
         host::HostServer* server = hostServer.get();
         QObject::connect(window.get(), &Window::hostEventSent, server, &host::HostServer::broadcast);
-        windowProcess = std::make_unique<WindowProcess>(paths.libraryFolder + QStringLiteral("/tessavine-window"),
+        windowProcess = std::make_unique<WindowProcess>(windowProgram(paths),
             windowArguments(arguments, socket), [server] { server->broadcast(QStringLiteral("HostShowWindow"), {}); },
             &log);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
         tray->setShowWindow([&windowProcess] { windowProcess->show(); });
+        QObject::connect(server, &host::HostServer::noteReceived, tray, [tray](const QString& note) {
+            if (note == QLatin1String("WindowHiddenByClose"))
+                tray->noteHiddenByClose();
+        });
         window->setCloseHides([tray] { return tray->closeHides(); });
         // The tray's game-mode switch shows the state and turns it on or off.
         GameMode& gameMode = families->gameMode();

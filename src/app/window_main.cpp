@@ -26,11 +26,48 @@
 #include "window/text_commands.h"
 #include "window/window.h"
 
+#include <QEvent>
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
+
+namespace {
+
+// The window manager's close: the window hides to the host's tray and the host hears of it, or, with no tray to
+// bring it back, the client quits.
+class CloseToTray : public QObject {
+public:
+    CloseToTray(Window* window, std::function<void()> hidden)
+        : m_window(window)
+        , m_hidden(std::move(hidden))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        if (SystemTray::hostAvailable()) {
+            m_window->hide();
+            m_hidden();
+        } else {
+            m_window->oncloseApp();
+        }
+        return true;
+    }
+
+private:
+    Window* m_window;
+    std::function<void()> m_hidden;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -118,8 +155,10 @@ int main(int argc, char** argv)
     // Quitting is the host's: it writes what is left and ends, and this window with it.
     QObject::connect(&window, &Window::quitRequested, &link,
         [&link] { link.send(QJsonObject { { QStringLiteral("FuncName"), QStringLiteral("CloseApp") } }); });
-    // Closing hides the window where a tray can bring it back, else it quits.
+    // Closing hides the window where the host's tray can bring it back (the first time, the tray says the client
+    // keeps running there), else the client quits.
     window.setCloseHides([] { return SystemTray::hostAvailable(); });
+    CloseToTray closeToTray(&window, [&link] { link.note(QStringLiteral("WindowHiddenByClose")); });
 
     IdlePageRelease idleRelease(
         &window, [&window] { return window.pageViews(); }, std::chrono::seconds(options.releasePageAfter), &log);

@@ -56,6 +56,12 @@ void HostLink::send(const QJsonObject& request, const Reply& reply)
     m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
 }
 
+void HostLink::note(const QString& text)
+{
+    if (isConnected())
+        m_socket.write(lines::noteLine(text) + '\n');
+}
+
 void HostLink::readLines()
 {
     m_inbox += m_socket.readAll();

@@ -28,6 +28,8 @@ public:
     void forwardToHost(CommandDispatcher& dispatcher);
     // Sends one request to the host; the answer goes to reply (nothing when the host ends first).
     void send(const QJsonObject& request, const Reply& reply = Reply());
+    // Tells the host something without asking (no answer comes).
+    void note(const QString& text);
     // Requests sent and not yet answered.
     int pendingCount() const { return m_pending.size(); }
 

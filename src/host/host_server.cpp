@@ -156,6 +156,10 @@ void HostServer::readClient(Client* client)
 
 void HostServer::handleLine(Client* client, const QByteArray& line)
 {
+    if (const std::optional<QString> note = lines::parseNote(line)) {
+        emit noteReceived(*note);
+        return;
+    }
     const int number = ++client->requests;
     const std::optional<lines::Request> request = lines::parseRequest(line);
     if (!request) {

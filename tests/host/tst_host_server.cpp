@@ -113,6 +113,9 @@ private slots:
             << QList<QJsonObject> {
                    reply(1, "failure", "not a request: a JSON object with a \"FuncName\" text is expected"),
                    reply(2, "success", "list:") };
+        QTest::newRow("a note is neither counted nor answered")
+            << QByteArray("{\"Note\":\"WindowHiddenByClose\"}\n{\"FuncName\":\"GetDevicesList\"}\n")
+            << QList<QJsonObject> { reply(1, "success", "list:") };
         QTest::newRow("unknown command") << QByteArray("{\"FuncName\":\"FormatDisk\"}\n")
                                          << QList<QJsonObject> { reply(1, "failure", "unknown command: FormatDisk") };
         QTest::newRow("a command the host does not answer")
@@ -209,6 +212,12 @@ private slots:
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(events.at(0).at(0).toString(), QStringLiteral("OnDeviceData"));
         QCOMPARE(events.at(0).at(1).toList(), QVariantList { QByteArray("\x00\x10", 2) });
+
+        QSignalSpy notes(m_server.get(), &HostServer::noteReceived);
+        link.note(QStringLiteral("WindowHiddenByClose"));
+        QTRY_COMPARE(notes.size(), 1);
+        QCOMPARE(notes.at(0).at(0).toString(), QStringLiteral("WindowHiddenByClose"));
+        QCOMPARE(link.pendingCount(), 1);
 
         QSignalSpy ended(&link, &host::HostLink::hostEnded);
         m_server.reset();

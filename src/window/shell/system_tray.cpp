@@ -81,6 +81,14 @@ void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
+void SystemTray::noteHiddenByClose()
+{
+    if (m_hiddenOnce)
+        return;
+    m_hiddenOnce = true;
+    showMessage(m_window ? m_window->windowTitle() : QString(), shell::text(shell::Text::StillRunning));
+}
+
 void SystemTray::showWindow()
 {
     if (m_showWindow)
@@ -104,10 +112,7 @@ bool SystemTray::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         if (closeHides() && isVisible()) {
             m_window->hide();
-            if (!m_hiddenOnce) {
-                m_hiddenOnce = true;
-                showMessage(m_window->windowTitle(), shell::text(shell::Text::StillRunning));
-            }
+            noteHiddenByClose();
         } else {
             // Hidden with no icon to bring it back, the client would be out of reach.
             logNoHostOnce();

@@ -34,6 +34,9 @@ public:
 
     // Shows game mode's state on the switch; disabled while game mode cannot run.
     void showGameMode(bool on, bool available);
+    // The window was closed and hid to the tray (by itself, in another process): the first time, a balloon
+    // says the client keeps running there.
+    void noteHiddenByClose();
     // What showing the window does; unset, the window it watches is shown and raised.
     void setShowWindow(std::function<void()> show) { m_showWindow = std::move(show); }
     // Music plays (for example on after its page closed): the icon's tool tip says so.
