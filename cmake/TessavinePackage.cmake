@@ -1,22 +1,24 @@
 # Installation layout and the Debian package (CPack), built by scripts/package.
-#   /usr/bin                 tessavine, tessavine-lab
-#   /usr/lib/tessavine       libUsbInterface.so, Updater, tessavine-crash-reporter, and with Breakpad the stack
+#   /usr/bin                 tessavine, tessavine-lab, tessavine-ctl
+#   /usr/lib/tessavine       tessavine-window (the window process), libUsbInterface.so, Updater,
+#                            tessavine-crash-reporter, and with Breakpad the stack
 #                            walker minidump_stackwalk and the client's symbols (symbols/tessavine/ID/tessavine.sym)
 #   /usr/share/tessavine     theme.pak, theme.dat, lab/ (the bundled lab and sample firmware)
-#   desktop entry, hicolor icon, AppStream metadata, manual pages, udev rule, copyright, changelog
+#   desktop entry, hicolor icon, AppStream metadata, manual pages, udev rule, copyright, changelog, the bash
+#   completion of tessavine-ctl, the systemd user unit (/usr/lib/systemd/user/tessavine.service)
 # The client tells this layout from a portable folder by itself (see src/app/paths.h).
 set(tessavine_data ${CMAKE_SOURCE_DIR}/data)
 
 # What the client runs with, and nothing else (no tests, no benchmarks): scripts/run and
 # scripts/package build this.
-add_custom_target(client DEPENDS tessavine tessavine-lab tessavine-crash-reporter Updater UsbInterface theme_pak
-    theme_dat default_lab sample_firmware)
+add_custom_target(client DEPENDS tessavine tessavine-window tessavine-lab tessavine-ctl tessavine-crash-reporter Updater
+    UsbInterface theme_pak theme_dat default_lab sample_firmware)
 # cpack installs what "client" built without building everything first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(tessavine_generated ${CMAKE_BINARY_DIR}/package-files)
 
-install(TARGETS tessavine tessavine-lab RUNTIME DESTINATION bin)
-install(TARGETS Updater tessavine-crash-reporter RUNTIME DESTINATION lib/tessavine)
+install(TARGETS tessavine tessavine-lab tessavine-ctl RUNTIME DESTINATION bin)
+install(TARGETS tessavine-window Updater tessavine-crash-reporter RUNTIME DESTINATION lib/tessavine)
 # The reporter runs the stack walker and reads the symbols from its own folder.
 if(TESSAVINE_HAVE_BREAKPAD)
     install(PROGRAMS ${TESSAVINE_APP_DIR}/minidump_stackwalk DESTINATION lib/tessavine)
@@ -32,6 +34,9 @@ install(FILES ${tessavine_data}/tessavine.desktop DESTINATION share/applications
 install(FILES ${tessavine_data}/tessavine.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${tessavine_data}/70-tessavine.rules DESTINATION lib/udev/rules.d)
 install(FILES ${tessavine_data}/copyright DESTINATION share/doc/tessavine)
+install(FILES ${tessavine_data}/bash-completion/tessavine-ctl DESTINATION share/bash-completion/completions)
+# An alternative to the autostart entry for those who start their session's programs with systemd.
+install(FILES ${tessavine_data}/tessavine.service DESTINATION lib/systemd/user)
 
 # Files made at packaging time: the manual pages from the programs' own --help text, the
 # metadata and changelog with the version filled in, compressed as Debian wants them.
@@ -45,10 +50,12 @@ set(tessavine_package_outputs ${tessavine_generated}/changelog.gz)
 add_custom_command(OUTPUT ${tessavine_generated}/changelog.gz
     COMMAND ${GZIP} -9nkf ${tessavine_generated}/changelog
     DEPENDS ${tessavine_generated}/changelog VERBATIM)
-foreach(program tessavine tessavine-lab)
+foreach(program tessavine tessavine-lab tessavine-ctl)
     set(page ${tessavine_generated}/${program}.1)
     if(program STREQUAL "tessavine")
         set(summary "configure USB gaming mice and keyboards")
+    elseif(program STREQUAL "tessavine-ctl")
+        set(summary "drive the running tessavine from the command line")
     else()
         set(summary "control the simulated device lab of tessavine")
     endif()

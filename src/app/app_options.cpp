@@ -77,6 +77,8 @@ AppOptions parseAppOptions(const QStringList& arguments)
             continue;
         else if (valueOption(i, QStringLiteral("--input-log"), &options.inputLog))
             continue;
+        else if (valueOption(i, QStringLiteral("--host-socket"), &options.hostSocket))
+            continue;
         else if (QString seconds; valueOption(i, QStringLiteral("--release-page-after"), &seconds)) {
             bool ok = false;
             if (!seconds.isEmpty())
@@ -136,8 +138,8 @@ QString usageText()
         "                          pages cannot change the pointer's shape\n"
         "  --release-page-after SECONDS\n"
         "                          once the window has been hidden this long (default 60),\n"
-        "                          let its pages and their renderer go until it is shown\n"
-        "                          again; 0 keeps them\n"
+        "                          its process ends (pages, renderer, browser engine) until\n"
+        "                          it is shown again; 0 keeps it\n"
         "  -h, --help              show this help and exit\n"
         "  --version               show the version and exit\n"
         "\n"

@@ -20,6 +20,7 @@ struct AppOptions {
     QString input = QStringLiteral("auto"); // --input auto|x11|evdev|none: the real input backends
     QString inputSource; // --input-source script:FILE, the input lab's strokes
     QString inputLog; // --input-log FILE, the input lab's effects
+    QString hostSocket; // --host-socket PATH: the window process's link to the host that started it
     int releasePageAfter = 60; // --release-page-after SECONDS: pages of a window hidden this long go; 0 never
     QStringList errors; // unknown options, stray arguments, options missing their value
 };

@@ -291,7 +291,13 @@ void InstanceChannel::removeClients()
 
 void InstanceChannel::handleCommand(const QString& command)
 {
-    if (command != QLatin1String("show") || !m_mainWindow)
+    if (command != QLatin1String("show"))
+        return;
+    if (m_services.showMainWindow) {
+        m_services.showMainWindow();
+        return;
+    }
+    if (!m_mainWindow)
         return;
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->activateWindow();

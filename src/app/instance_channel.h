@@ -38,6 +38,8 @@ public:
         WindowFinder* windows = nullptr;
         // Builds and shows the main window of the running instance.
         std::function<QWidget*()> startMainWindow;
+        // What a later start's "show" does; unset, the main window is shown.
+        std::function<void()> showMainWindow;
         InstanceChannelConfig channel;
     };
 

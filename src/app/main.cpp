@@ -1,5 +1,7 @@
-// The composition root: picks the backends and builds the client, or the
-// scripting console with --headless.
+// The composition root of the host: picks the backends and builds the client
+// (devices, settings, profiles, game mode, music, the tray and the command
+// socket, without the browser engine; the window is a process of its own that
+// the host starts when it must show), or the scripting console with --headless.
 #include "app/app_options.h"
 #include "app/application.h"
 #include "app/client_identity.h"
@@ -10,9 +12,6 @@
 #include "app/platform_backends.h"
 #include "app/quit.h"
 #include "audio/audio_data.h"
-#include "browser/client_handler.h"
-#include "browser/page_server.h"
-#include "browser/resource_loader.h"
 #include "devices/device_library_path.h"
 #include "doctor/doctor.h"
 #include "doctor/doctor_files.h"
@@ -20,16 +19,13 @@
 #include "engine/headless/headless_engine.h"
 #include "engine/headless/headless_view.h"
 #include "engine/log.h"
-#include "engine/webengine/engine_switches.h"
-#include "engine/webengine/webengine.h"
-#include "engine/webengine/webengine_view.h"
 #include "host/host_server.h"
+#include "host/window_process.h"
 #include "install/autostart_entry.h"
 #include "macros/lab/input_lab_log.h"
 #include "platform/linux/lab_file.h"
 #include "platform/linux/x11_display.h"
 #include "platform/system_probe.h"
-#include "window/idle_page_release.h"
 #include "window/shell/system_tray.h"
 #include "window/text_commands.h"
 #include "window/window.h"
@@ -42,6 +38,25 @@
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
+
+namespace {
+
+// The window process's arguments: the host's own (the folders, the engine's), without the autostart mark,
+// and the host's socket.
+QStringList windowArguments(const QStringList& hostArguments, const QString& socket)
+{
+    QStringList arguments = hostArguments.mid(1);
+    arguments.removeAll(QStringLiteral("-autostart"));
+    return arguments << QStringLiteral("--host-socket") << socket;
+}
+
+// The window process's program, beside the device library.
+QString windowProgram(const Paths& paths)
+{
+    return paths.libraryFolder + QStringLiteral("/tessavine-window");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,7 +83,8 @@ int main(int argc, char** argv)
                   chooseDeviceLibrary(options.deviceLibrary, options.lab, QProcessEnvironment::systemEnvironment(),
                       paths.deviceLibrary(), paths.defaultLab())
                       .libraryPath)
-            + diagnoseFiles(paths.appFolder, paths.pagePack());
+            + diagnoseFiles(paths.appFolder, paths.pagePack())
+            + QVector<Diagnosis> { diagnoseWindowProgram(windowProgram(paths)) };
         std::fputs(qPrintable(formatReport(findings)), stdout);
         return blocksUse(findings) ? 1 : 0;
     }
@@ -90,26 +106,7 @@ int main(int argc, char** argv)
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // The real browser: the page server is bound and the engine switches and
-    // custom scheme are settled before the application object exists, as the
-    // engine reads them only then.
-    std::unique_ptr<browser::PageServer> pageServer;
-    std::unique_ptr<engine::webengine::EngineArguments> engineArguments;
-    if (!options.headless) {
-        const bool root = geteuid() == 0;
-        auto pack = std::make_shared<ThemePack>();
-        if (!pack->load(paths.pagePack()))
-            std::fprintf(stderr, "tessavine: no usable page pack %s\n", qPrintable(paths.pagePack()));
-        pageServer = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
-        if (!pageServer->start())
-            std::fprintf(stderr, "tessavine: the page server could not listen on 127.0.0.1\n");
-        engine::webengine::registerCustomSchemes();
-        engine::webengine::prepareEngineEnvironment(root);
-        engineArguments = std::make_unique<engine::webengine::EngineArguments>(
-            argc, argv, engine::webengine::engineSwitches(browser::pageHost(), pageServer->port(), root));
-    }
-
-    Application app(engineArguments ? engineArguments->argc() : argc, engineArguments ? engineArguments->argv() : argv);
+    Application app(argc, argv);
     const QString appFolder = paths.appFolder;
     engine::Log log(paths.logFile());
     // One log for everything: the keeper's and the other parts' warnings too.
@@ -129,10 +126,6 @@ int main(int argc, char** argv)
     engine::headless::HeadlessEngine engine(&client);
     engine::headless::HeadlessViewFactory views(&engine);
     PlatformBackends backends(options, paths);
-
-    browser::ClientHandler clientHandler(&client, appFolder, &log, &backends.urlOpener());
-    std::unique_ptr<engine::webengine::WebEngine> webEngine;
-    std::unique_ptr<engine::webengine::WebEngineViewFactory> webViews;
 
     WindowServices windowServices;
     windowServices.client = &client;
@@ -197,35 +190,37 @@ int main(int argc, char** argv)
     services.log = &log;
     services.windows = &backends.windowFinder();
     ClientIdentity identity;
-    std::unique_ptr<IdlePageRelease> idleRelease;
     std::unique_ptr<host::HostServer> hostServer;
+    std::unique_ptr<WindowProcess> windowProcess;
     services.startMainWindow = [&]() -> QWidget* {
         identity.loadClientConf(appFolder);
-        // Only the running instance opens the engine's profile; a second start never does.
-        engine::webengine::WebEngineSettings settings;
-        settings.storageFolder = paths.cacheFolder;
-        settings.mouseCursorChangeDisabled = options.mouseCursorChangeDisabled;
-        settings.hostSchemes.append(QByteArrayLiteral("tessavine"));
-        webEngine = std::make_unique<engine::webengine::WebEngine>(&client, &clientHandler, settings);
-        webViews = std::make_unique<engine::webengine::WebEngineViewFactory>(webEngine.get());
-        windowServices.views = webViews.get();
         // Profiles follow the application in front.
         QString windowLimitation;
         familySettings.activeWindow = backends.startActiveWindow(&windowLimitation);
         if (!windowLimitation.isEmpty())
             TESSAVINE_LOG_INFO(log, windowLimitation);
+        // The host's window holds the command table and the host events; it is never shown.
         buildWindow();
         if (InputLabLog* lab = backends.inputLab())
             lab->startReplay();
-        // Scripts and tessavine-ctl reach the running client through its command socket.
+        // The window process, scripts and tessavine-ctl reach the host through its command socket.
         hostServer = std::make_unique<host::HostServer>(window->dispatcher());
-        if (QString error; !hostServer->listen(
-                host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath()), &error))
+        const QString socket = host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath());
+        if (QString error; !hostServer->listen(socket, &error))
             TESSAVINE_LOG_INFO(log, QStringLiteral("host socket: %1").arg(error));
-        QObject::connect(window.get(), &Window::hostEventSent, hostServer.get(), &host::HostServer::broadcast);
+        host::HostServer* server = hostServer.get();
+        QObject::connect(window.get(), &Window::hostEventSent, server, &host::HostServer::broadcast);
+        windowProcess = std::make_unique<WindowProcess>(windowProgram(paths),
+            windowArguments(arguments, socket), [server] { server->broadcast(QStringLiteral("HostShowWindow"), {}); },
+            &log);
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
+        tray->setShowWindow([&windowProcess] { windowProcess->show(); });
+        QObject::connect(server, &host::HostServer::noteReceived, tray, [tray](const QString& note) {
+            if (note == QLatin1String("WindowHiddenByClose"))
+                tray->noteHiddenByClose();
+        });
         window->setCloseHides([tray] { return tray->closeHides(); });
         // The tray's game-mode switch shows the state and turns it on or off.
         GameMode& gameMode = families->gameMode();
@@ -240,18 +235,30 @@ int main(int argc, char** argv)
             QObject::connect(audio, &AudioData::isPlayingChanged, tray,
                 [tray, audio] { tray->showMusicPlaying(audio->isPlaying()); });
         backends.setTray(tray);
-        idleRelease = std::make_unique<IdlePageRelease>(
-            window.get(), [&window] { return window->pageViews(); }, std::chrono::seconds(options.releasePageAfter),
-            &log);
-        // The music page turns the spectrum into lighting frames: it runs while a track plays.
-        idleRelease->addKeepRule(QStringLiteral("music lighting"),
-            IdlePageRelease::keepPageWhile(
-                client, AudioData::musicPageUrl(), [&families] { return families->musicPlaying(); }));
-        // A firmware update reports its steps to the page that started it.
-        idleRelease->addKeepRule(QStringLiteral("firmware update"),
-            [&families](const engine::View&) { return families->devices().updatingFirmware(); });
-        window->firstShow(app.autostart());
+        // The window keeps its pages while the host needs them running: the music page turns the spectrum into
+        // lighting while a track plays; a firmware update reports its steps to the page that started it.
+        const auto tellBusy = [server, &families, last = std::make_shared<QVariantList>()] {
+            const QVariantList busy { families->musicPlaying(), families->devices().updatingFirmware() };
+            if (busy != *last || busy.contains(true)) {
+                *last = busy;
+                server->broadcast(QStringLiteral("HostBusy"), busy);
+            }
+        };
+        if (AudioData* audio = families->audio())
+            QObject::connect(audio, &AudioData::isPlayingChanged, server, tellBusy);
+        QObject::connect(&families->devices(), &DeviceCommands::firmwareUpdateEnded, server, tellBusy);
+        QObject::connect(server, &host::HostServer::clientsChanged, server, tellBusy);
+        QObject::connect(window.get(), &Window::hostEventSent, server, [tellBusy](const QString& name) {
+            if (name == QLatin1String("RefreshUpdateState"))
+                tellBusy();
+        });
+        if (!app.autostart())
+            windowProcess->show();
         return window.get();
+    };
+    services.showMainWindow = [&windowProcess] {
+        if (windowProcess)
+            windowProcess->show();
     };
     if (const QByteArray timeout = qgetenv("TESSAVINE_INSTANCE_TIMEOUT_MS"); !timeout.isEmpty())
         services.channel.responseTimeoutMs = timeout.toInt();
@@ -259,8 +266,8 @@ int main(int argc, char** argv)
         app.start(services);
         exitCode = app.exec();
     }
-    idleRelease.reset();
     hostServer.reset();
+    windowProcess.reset();
     families.reset();
     window.reset();
     if (removeTempOnExit())

@@ -41,6 +41,14 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+PlatformBackends::WindowPieces PlatformBackends::makeWindowPieces()
+{
+    WindowPieces pieces;
+    pieces.keyboard = std::make_unique<XkbKeyboardLayout>();
+    pieces.urlOpener = std::make_unique<DesktopUrlOpener>();
+    return pieces;
+}
+
 PlatformBackends::PlatformBackends(const AppOptions& options, const Paths& paths)
 {
     const DeviceLibraryChoice choice = chooseDeviceLibrary(options.deviceLibrary, options.lab,

@@ -76,6 +76,12 @@ public:
     // The X server's pointer settings, plus the running desktop's own (GNOME or KDE) where it keeps some.
     PointerSettings& pointerSettings() { return *m_pointerSettings; }
 
+    // What the window process needs of the desktop, and nothing more.
+    struct WindowPieces {
+        std::unique_ptr<KeyboardLayout> keyboard;
+        std::unique_ptr<UrlOpener> urlOpener;
+    };
+    static WindowPieces makeWindowPieces();
     // The doctor's view of the machine, also for tessavine --doctor, which builds nothing else.
     static std::unique_ptr<SystemProbe> makeSystemProbe();
     // The pointer settings for the desktop named by XDG_CURRENT_DESKTOP; backends receives what the chain holds.

@@ -49,3 +49,15 @@ QVector<Diagnosis> diagnoseFiles(const QString& appFolder_, const QString& pageP
 {
     return { appFolder(appFolder_), pages(pagePack) };
 }
+
+Diagnosis diagnoseWindowProgram(const QString& program)
+{
+    const QFileInfo info(program);
+    if (info.isFile() && info.isExecutable())
+        return { QStringLiteral("window"), Diagnosis::Status::Ok, program + QStringLiteral(" shows the pages") };
+    return { QStringLiteral("window"), Diagnosis::Status::Problem,
+        program
+            + (info.exists() ? QStringLiteral(" cannot be run") : QStringLiteral(" is missing"))
+            + QStringLiteral(": the client would run with no window to show its pages; reinstall tessavine, or build "
+                             "it again") };
+}

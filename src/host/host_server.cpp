@@ -116,6 +116,13 @@ void HostServer::acceptClients()
                 drop(c, QString());
         });
         emit clientsChanged(m_clients.size());
+        // First, the commands this host answers: a window forwards those and no others.
+        QJsonArray answered;
+        for (const QString& name : CommandDispatcher::commandNames()) {
+            if (m_dispatcher.hasHandler(name))
+                answered.append(name);
+        }
+        send(client, lines::eventLine(QStringLiteral("HostCommands"), QJsonArray { answered }));
         // Lines that came with the connection.
         if (socket->bytesAvailable() > 0)
             readClient(client);
@@ -149,6 +156,10 @@ void HostServer::readClient(Client* client)
 
 void HostServer::handleLine(Client* client, const QByteArray& line)
 {
+    if (const std::optional<QString> note = lines::parseNote(line)) {
+        emit noteReceived(*note);
+        return;
+    }
     const int number = ++client->requests;
     const std::optional<lines::Request> request = lines::parseRequest(line);
     if (!request) {

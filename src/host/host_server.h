@@ -23,7 +23,9 @@ struct HostServerLimits {
 
 // The running host's command socket: tools and the window process send it the
 // requests a page sends, one per line, and get the console's answer and event
-// lines back. Only the user's own processes can connect: the socket sits in a
+// lines back. The first line a client gets is the event "HostCommands" with the
+// list of the commands this host answers. A line {"Note":TEXT} is not a request:
+// it is neither counted nor answered. Only the user's own processes can connect: the socket sits in a
 // folder only its user can enter, and each peer's user id is checked.
 class HostServer : public QObject {
     Q_OBJECT
@@ -46,6 +48,8 @@ public slots:
 
 signals:
     void clientsChanged(int count);
+    // A client's note {"Note":TEXT}: no request, no answer (the window tells the host what happened to it).
+    void noteReceived(const QString& text);
 
 private:
     struct Client;

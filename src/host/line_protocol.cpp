@@ -82,4 +82,20 @@ std::optional<Request> parseRequest(const QByteArray& line)
     return Request { name.toString(), document.object() };
 }
 
+QByteArray noteLine(const QString& text)
+{
+    return QByteArrayLiteral("{\"Note\":") + jsonString(text) + '}';
+}
+
+std::optional<QString> parseNote(const QByteArray& line)
+{
+    if (!line.startsWith("{\"Note\""))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    const QJsonValue note = object.value(QLatin1String("Note"));
+    if (object.size() != 1 || !note.isString())
+        return std::nullopt;
+    return note.toString();
+}
+
 } // namespace host::lines

@@ -31,4 +31,8 @@ struct Request {
 };
 std::optional<Request> parseRequest(const QByteArray& line);
 
+// A note {"Note":TEXT} (no "FuncName"): something a client tells the host without asking.
+QByteArray noteLine(const QString& text);
+std::optional<QString> parseNote(const QByteArray& line);
+
 } // namespace host::lines

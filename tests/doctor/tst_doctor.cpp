@@ -190,6 +190,39 @@ private slots:
             QVERIFY(QDir(appFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    void windowProgram_data()
+    {
+        QTest::addColumn<QString>("program"); // "runs", "missing", "not executable", "a folder"
+        QTest::addColumn<QString>("says");
+        QTest::newRow("runs") << "runs"
+                              << "shows the pages";
+        QTest::newRow("missing") << "missing"
+                                 << "is missing";
+        QTest::newRow("not executable") << "not executable"
+                                        << "cannot be run";
+        QTest::newRow("a folder") << "a folder"
+                                  << "cannot be run";
+    }
+
+    void windowProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tessavine-window"));
+        if (program == QLatin1String("a folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (program != QLatin1String("missing"))
+            QVERIFY(write(path, "#!/bin/sh\n"));
+        if (program == QLatin1String("runs"))
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Diagnosis finding = diagnoseWindowProgram(path);
+        QCOMPARE(finding.name, QStringLiteral("window"));
+        QVERIFY2(finding.text.contains(says), qPrintable(finding.text));
+        QCOMPARE(finding.status == Status::Ok, program == QLatin1String("runs"));
+        QCOMPARE(blocksUse({ finding }), program != QLatin1String("runs"));
+    }
+
     void pageCommandRepliesTheSameChecks()
     {
         FakeSystemProbe probe;

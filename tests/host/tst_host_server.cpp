@@ -1,4 +1,5 @@
 #include "commands/command_dispatcher.h"
+#include "host/host_link.h"
 #include "host/host_server.h"
 #include "host/line_protocol.h"
 
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -43,12 +45,23 @@ public:
 private:
     int read()
     {
-        while (m_socket.canReadLine())
-            m_lines.append(QJsonDocument::fromJson(m_socket.readLine()).object());
+        while (m_socket.canReadLine()) {
+            const QJsonObject line = QJsonDocument::fromJson(m_socket.readLine()).object();
+            if (line.value(QStringLiteral("event")) == QStringLiteral("HostCommands") && !m_toldCommands)
+                m_commands = line.value(QStringLiteral("args")).toArray().at(0).toArray();
+            else
+                m_lines.append(line);
+            m_toldCommands = true;
+        }
         return m_lines.size();
     }
     QLocalSocket m_socket;
     QList<QJsonObject> m_lines;
+    bool m_toldCommands = false;
+
+public:
+    // The first line: the commands the host answers.
+    QJsonArray m_commands;
 };
 
 QJsonObject reply(int number, const QString& kind, const QString& text)
@@ -100,6 +113,9 @@ private slots:
             << QList<QJsonObject> {
                    reply(1, "failure", "not a request: a JSON object with a \"FuncName\" text is expected"),
                    reply(2, "success", "list:") };
+        QTest::newRow("a note is neither counted nor answered")
+            << QByteArray("{\"Note\":\"WindowHiddenByClose\"}\n{\"FuncName\":\"GetDevicesList\"}\n")
+            << QList<QJsonObject> { reply(1, "success", "list:") };
         QTest::newRow("unknown command") << QByteArray("{\"FuncName\":\"FormatDisk\"}\n")
                                          << QList<QJsonObject> { reply(1, "failure", "unknown command: FormatDisk") };
         QTest::newRow("a command the host does not answer")
@@ -117,6 +133,8 @@ private slots:
         QVERIFY(client.connected());
         client.write(input);
         QCOMPARE(client.lines(expected.size()), expected);
+        // Every client first hears which commands this host answers.
+        QCOMPARE(client.m_commands, (QJsonArray { "GetDevicesList", "GetDeviceSettings", "SetGameMode" }));
     }
 
     void eventsReachEveryClient()
@@ -162,6 +180,49 @@ private slots:
         HostServer third(other);
         QVERIFY2(third.listen(path(), &error), qPrintable(error));
         QCOMPARE(QFileInfo(QFileInfo(path()).absolutePath()).permissions() & 0x0077, QFile::Permissions());
+    }
+
+    // The window's link: what the window answers stays in the window; what the host answers goes to the host,
+    // answers come back to the right requests, events come through, and the host's end is heard.
+    void linkForwardsWhatTheHostAnswers()
+    {
+        host::HostLink link;
+        QVERIFY(link.connectTo(path()));
+        CommandDispatcher window;
+        window.setHandler(QStringLiteral("GetDevicesList"),
+            [](const QJsonObject&, const Reply& r) { r.success(QStringLiteral("from the window")); });
+        link.forwardToHost(window);
+        QVERIFY(!window.hasHandler(QStringLiteral("OpenView"))); // the host does not answer it either
+        QStringList answers;
+        const auto ask = [&](const QString& name) {
+            window.dispatch(name, QJsonObject { { QStringLiteral("FuncName"), name } },
+                Reply::toSink([&answers, name](bool ok, const QString& text) {
+                    answers.append(name + (ok ? QStringLiteral(" ok ") : QStringLiteral(" failed ")) + text);
+                }));
+        };
+        ask(QStringLiteral("SetGameMode")); // never answered
+        ask(QStringLiteral("GetDeviceSettings"));
+        ask(QStringLiteral("GetDevicesList"));
+        QTRY_COMPARE(answers,
+            (QStringList { "GetDevicesList ok from the window", "GetDeviceSettings failed from a worker" }));
+        QCOMPARE(link.pendingCount(), 1);
+
+        QSignalSpy events(&link, &host::HostLink::hostEvent);
+        m_server->broadcast(QStringLiteral("OnDeviceData"), { QByteArray("\x00\x10", 2) });
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).at(0).toString(), QStringLiteral("OnDeviceData"));
+        QCOMPARE(events.at(0).at(1).toList(), QVariantList { QByteArray("\x00\x10", 2) });
+
+        QSignalSpy notes(m_server.get(), &HostServer::noteReceived);
+        link.note(QStringLiteral("WindowHiddenByClose"));
+        QTRY_COMPARE(notes.size(), 1);
+        QCOMPARE(notes.at(0).at(0).toString(), QStringLiteral("WindowHiddenByClose"));
+        QCOMPARE(link.pendingCount(), 1);
+
+        QSignalSpy ended(&link, &host::HostLink::hostEnded);
+        m_server.reset();
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(link.pendingCount(), 0);
     }
 
 private:

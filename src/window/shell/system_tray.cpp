@@ -37,8 +37,8 @@ SystemTray::SystemTray(PsMainWindow* window, engine::Log* log)
     m_menu.addSeparator();
     setContextMenu(&m_menu);
     connect(this, &QSystemTrayIcon::activated, this, &SystemTray::onActivated);
+    connect(this, &SystemTray::showWidget, this, &SystemTray::showWindow);
     if (window) {
-        connect(this, &SystemTray::showWidget, window, &PsMainWindow::showAndRaise);
         window->installEventFilter(this);
     }
     if (!hostAvailable())
@@ -74,12 +74,27 @@ void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Unknown:
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
-        if (m_window)
-            m_window->showAndRaise();
+        showWindow();
         break;
     default:
         break;
     }
+}
+
+void SystemTray::noteHiddenByClose()
+{
+    if (m_hiddenOnce)
+        return;
+    m_hiddenOnce = true;
+    showMessage(m_window ? m_window->windowTitle() : QString(), shell::text(shell::Text::StillRunning));
+}
+
+void SystemTray::showWindow()
+{
+    if (m_showWindow)
+        m_showWindow();
+    else if (m_window)
+        m_window->showAndRaise();
 }
 
 void SystemTray::logNoHostOnce()
@@ -97,10 +112,7 @@ bool SystemTray::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         if (closeHides() && isVisible()) {
             m_window->hide();
-            if (!m_hiddenOnce) {
-                m_hiddenOnce = true;
-                showMessage(m_window->windowTitle(), shell::text(shell::Text::StillRunning));
-            }
+            noteHiddenByClose();
         } else {
             // Hidden with no icon to bring it back, the client would be out of reach.
             logNoHostOnce();

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 class PsMainWindow;
 namespace engine {
 class Log;
@@ -32,6 +34,11 @@ public:
 
     // Shows game mode's state on the switch; disabled while game mode cannot run.
     void showGameMode(bool on, bool available);
+    // The window was closed and hid to the tray (by itself, in another process): the first time, a balloon
+    // says the client keeps running there.
+    void noteHiddenByClose();
+    // What showing the window does; unset, the window it watches is shown and raised.
+    void setShowWindow(std::function<void()> show) { m_showWindow = std::move(show); }
     // Music plays (for example on after its page closed): the icon's tool tip says so.
     void showMusicPlaying(bool playing);
 
@@ -50,6 +57,7 @@ protected:
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void showWindow();
     void logNoHostOnce();
 
     QPointer<PsMainWindow> m_window;
@@ -60,4 +68,5 @@ private:
     QAction* m_gameModeAction = nullptr;
     bool m_noHostLogged = false;
     bool m_hiddenOnce = false;
+    std::function<void()> m_showWindow;
 };

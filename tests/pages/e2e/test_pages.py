@@ -691,6 +691,8 @@ class PagesTest(unittest.TestCase):
         frames = lambda: int(self.client.lab_tool("frame", "keyboard").split()[1])
         sent = lambda: int(self.page.eval("tessavineFramesSent()"))
         (x0, y0), (x1, y1) = self.page.center("[data-key=ESC]"), self.page.center("[data-key=NUMPERIOD]")
+        # A frame the page sent while opening may still be on its way to the lab: both counts start once it landed.
+        self.page.wait("tessavineFramesIdle()", timeout=90, what="the page's first frames to be answered")
         lab_before, page_before = frames(), sent()
         self.page.mouse("mouseMoved", x0, y0)
         self.page.mouse("mousePressed", x0, y0, 1, "left")
