@@ -51,7 +51,15 @@ ReplyFn Reply::toReplyFn() const
 
 QString commandArgument(const QJsonObject& request, const QString& name)
 {
-    return request.value(name).toVariant().toString();
+    return commandArgumentText(request.value(name));
+}
+
+QString commandArgumentText(const QJsonValue& value)
+{
+    // Text, by far the most common, reads as itself; the rest reads the way a QVariant writes it.
+    if (value.isString())
+        return value.toString();
+    return value.toVariant().toString();
 }
 
 int commandNumber(const QJsonObject& request, const QString& name)
@@ -146,39 +154,37 @@ const QStringList& CommandDispatcher::commandNames()
 
 CommandDispatcher::CommandDispatcher()
 {
-    for (const QString& name : commandNames())
+    const QStringList& names = commandNames();
+    m_entries.reserve(names.size());
+    m_positions.reserve(names.size());
+    for (const QString& name : names) {
+        m_positions.insert(name, m_entries.size());
         m_entries.append(Entry { name, {} });
+    }
 }
 
 bool CommandDispatcher::setHandler(const QString& name, Handler handler)
 {
-    for (Entry& entry : m_entries) {
-        if (entry.name == name) {
-            entry.handler = std::move(handler);
-            return true;
-        }
-    }
-    return false;
+    const auto it = m_positions.constFind(name);
+    if (it == m_positions.constEnd())
+        return false;
+    m_entries[*it].handler = std::move(handler);
+    return true;
 }
 
 bool CommandDispatcher::hasHandler(const QString& name) const
 {
-    for (const Entry& entry : m_entries) {
-        if (entry.name == name)
-            return bool(entry.handler);
-    }
-    return false;
+    const auto it = m_positions.constFind(name);
+    return it != m_positions.constEnd() && bool(m_entries.at(*it).handler);
 }
 
 bool CommandDispatcher::dispatch(const QString& funcName, const QJsonObject& request, const Reply& reply) const
 {
-    // A chain of exact comparisons in table order: the first equal name runs.
-    for (const Entry& entry : m_entries) {
-        if (funcName.compare(entry.name, Qt::CaseSensitive) == 0) {
-            if (entry.handler)
-                entry.handler(request, reply);
-            return true;
-        }
-    }
-    return false;
+    const auto it = m_positions.constFind(funcName);
+    if (it == m_positions.constEnd())
+        return false;
+    const Entry& entry = m_entries.at(*it);
+    if (entry.handler)
+        entry.handler(request, reply);
+    return true;
 }

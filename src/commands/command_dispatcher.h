@@ -2,8 +2,10 @@
 
 #include "engine/message_router.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,8 @@ private:
 // A request member as commands read it: the member's value as text (a number
 // 5 reads "5", true reads "true"); an absent member reads as "".
 QString commandArgument(const QJsonObject& request, const QString& name);
+// The same reading of a member's value already looked up.
+QString commandArgumentText(const QJsonValue& value);
 // A member read as a base-10 number; 0 when it is not one.
 int commandNumber(const QJsonObject& request, const QString& name);
 // A member that holds a list: a JSON array, or a text holding one (as a page may send it);
@@ -85,4 +89,6 @@ private:
         Handler handler;
     };
     QVector<Entry> m_entries;
+    // Name to position in m_entries; the names are distinct, so the one lookup finds what the first equal name would.
+    QHash<QString, int> m_positions;
 };

@@ -97,7 +97,7 @@ bool BrowserClient::onQuery(const BrowserPtr& browser, qint64 queryId, const QSt
     // Recorded first: the command may run at once and make another view the listener.
     if (Listener* listener = m_listener) {
         listener->setQueryBrowser(browser);
-        listener->deliverPageMessage(std::make_unique<MessageEvent>(request, callback));
+        listener->deliverPageQuery(request, callback);
     }
     return true;
 }

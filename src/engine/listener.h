@@ -38,6 +38,11 @@ public:
     virtual void browserCreated(const BrowserPtr& browser) = 0;
     // Takes one query; the listener owns the event from here. The command may run before this returns.
     virtual void deliverPageMessage(std::unique_ptr<MessageEvent> event) = 0;
+    // The same for a query not yet wrapped in an event; a listener that can take it at once need not make one.
+    virtual void deliverPageQuery(const QString& text, const QueryCallbackPtr& callback)
+    {
+        deliverPageMessage(std::make_unique<MessageEvent>(text, callback));
+    }
 
     // The browser of the latest query (or of the main browser's creation).
     BrowserPtr queryBrowser() const { return m_queryBrowser; }

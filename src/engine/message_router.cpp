@@ -84,13 +84,13 @@ MessageRouter::PageCall MessageRouter::query(
     const qint64 id = m_nextId++;
     call.queryId = id;
     auto callback = std::make_shared<QueryCallback>(this, id, argument.persistent);
-    Pending pending;
+    // Filled in place: the container takes no rvalue, and a copy would copy the sink.
+    Pending& pending = *m_pending.insert(id, Pending());
     pending.browser = browser;
     pending.context = context;
     pending.persistent = argument.persistent;
     pending.sink = std::move(sink);
     pending.callback = callback;
-    m_pending.insert(id, pending);
 
     // A handler may answer (and so end the query) before it returns.
     const QList<Handler*> handlers = m_handlers;
@@ -164,7 +164,7 @@ void MessageRouter::endQuery(qint64 queryId, bool notifyHandler, std::optional<Q
     auto it = m_pending.find(queryId);
     if (it == m_pending.end())
         return;
-    const Pending pending = *it;
+    const Pending pending = std::move(*it);
     m_pending.erase(it);
     if (auto callback = pending.callback.lock())
         callback->m_done = true;

@@ -41,17 +41,30 @@ QString checkQueryArgument(const QueryArgument& argument)
 {
     if (argument.argumentCount != 1 || !isObject(argument.type))
         return texts::expectingObject();
-    const QString request = QStringLiteral("request");
-    if (argument.members.value(request, JsType::Undefined) != JsType::String)
-        return texts::requiredMember(request, QStringLiteral("string"));
-    for (const QString& name : { QStringLiteral("onSuccess"), QStringLiteral("onFailure") }) {
-        const auto it = argument.members.constFind(name);
-        if (it != argument.members.constEnd() && *it != JsType::Function)
-            return texts::memberType(name, QStringLiteral("function"));
+    // One pass over the few members instead of a map lookup per name; the checks below keep their order.
+    const QLatin1String request("request"), onSuccess("onSuccess"), onFailure("onFailure"), persistent("persistent");
+    JsType requestType = JsType::Undefined;
+    const JsType* onSuccessType = nullptr;
+    const JsType* onFailureType = nullptr;
+    const JsType* persistentType = nullptr;
+    for (auto it = argument.members.cbegin(); it != argument.members.cend(); ++it) {
+        const QString& name = it.key();
+        if (name == request)
+            requestType = *it;
+        else if (name == onSuccess)
+            onSuccessType = &*it;
+        else if (name == onFailure)
+            onFailureType = &*it;
+        else if (name == persistent)
+            persistentType = &*it;
     }
-    const QString persistent = QStringLiteral("persistent");
-    const auto it = argument.members.constFind(persistent);
-    if (it != argument.members.constEnd() && *it != JsType::Boolean)
+    if (requestType != JsType::String)
+        return texts::requiredMember(request, QStringLiteral("string"));
+    if (onSuccessType && *onSuccessType != JsType::Function)
+        return texts::memberType(onSuccess, QStringLiteral("function"));
+    if (onFailureType && *onFailureType != JsType::Function)
+        return texts::memberType(onFailure, QStringLiteral("function"));
+    if (persistentType && *persistentType != JsType::Boolean)
         return texts::memberType(persistent, QStringLiteral("boolean"));
     return {};
 }

@@ -45,6 +45,16 @@ void View::deliverPageMessage(std::unique_ptr<MessageEvent> event)
     QCoreApplication::postEvent(this, event.release(), Qt::HighEventPriority);
 }
 
+void View::deliverPageQuery(const QString& text, const QueryCallbackPtr& callback)
+{
+    // As above, without an event to allocate when none is posted.
+    if (QThread::currentThread() == thread()) {
+        emit jsMessage(text, callback);
+        return;
+    }
+    QCoreApplication::postEvent(this, new MessageEvent(text, callback), Qt::HighEventPriority);
+}
+
 void View::startBrowser(const QSize& size)
 {
     if (m_browserState != 0 || size.width() < 1 || size.height() < 1)

@@ -40,6 +40,7 @@ public:
     virtual BrowserPtr shownBrowser() const { return {}; }
 
     void deliverPageMessage(std::unique_ptr<MessageEvent> event) override;
+    void deliverPageQuery(const QString& text, const QueryCallbackPtr& callback) override;
 
 public slots:
     void back();
@@ -47,7 +48,7 @@ public slots:
     void reload();
 
 signals:
-    void jsMessage(const QString& text, engine::QueryCallbackPtr callback);
+    void jsMessage(const QString& text, const engine::QueryCallbackPtr& callback);
 
 protected:
     // Makes the view's browser, which starts loading url; called once, with a valid size.

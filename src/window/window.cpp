@@ -112,13 +112,16 @@ void Window::unpackProfiles()
         qDebug("profile package not unpacked: %s", qPrintable(result.error));
 }
 
-void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
+void Window::onJsMessage(const QString& text, const engine::QueryCallbackPtr& callback)
 {
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    const bool isCommand = error.error == QJsonParseError::NoError && document.isObject()
-        && document.object().contains(QLatin1String("FuncName"));
-    const QString funcName = isCommand ? commandArgument(document.object(), QStringLiteral("FuncName")) : QString();
+    // One copy of the object and one lookup of its name: a member that is there is never undefined.
+    const QJsonObject request = document.object();
+    const QJsonValue funcValue = request.value(QLatin1String("FuncName"));
+    const bool isCommand
+        = error.error == QJsonParseError::NoError && document.isObject() && !funcValue.isUndefined();
+    const QString funcName = isCommand ? commandArgumentText(funcValue) : QString();
 
     switch (geometryCommand(text, isCommand, funcName)) {
     case GeometryCommand::Maximise:
@@ -143,7 +146,7 @@ void Window::onJsMessage(const QString& text, engine::QueryCallbackPtr callback)
     if (!isCommand)
         return;
     qCDebug(lcDispatch, "funcname====%s", qPrintable(funcName));
-    dofunc(funcName, document.object(), std::move(callback));
+    dofunc(funcName, request, callback);
 }
 
 void Window::dofunc(const QString& funcname, const QJsonObject& args, engine::QueryCallbackPtr callback)

@@ -64,7 +64,7 @@ signals:
     void hostEventSent(const QString& name, const QVariantList& args);
 
 public slots:
-    void onJsMessage(const QString& text, engine::QueryCallbackPtr callback);
+    void onJsMessage(const QString& text, const engine::QueryCallbackPtr& callback);
     void dofunc(const QString& funcname, const QJsonObject& args, engine::QueryCallbackPtr callback);
     // A command family's host event, sent to the pages it is meant for.
     void onHostEvent(const QString& name, const QVariantList& args);
