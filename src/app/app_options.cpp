@@ -165,3 +165,11 @@ QString versionText()
     return QStringLiteral("tessavine " TESSAVINE_VERSION "\n"
                           "Desktop configuration client for USB gaming mice and keyboards.\n");
 }
+
+QStringList commandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}

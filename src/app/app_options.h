@@ -26,6 +26,8 @@ struct AppOptions {
 };
 
 AppOptions parseAppOptions(const QStringList& arguments);
+// The command line as main() receives it, in the locale's encoding.
+QStringList commandLine(int argc, char** argv);
 
 // The text of --help; the manual page tessavine(1) is made from it at build time.
 QString usageText();

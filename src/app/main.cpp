@@ -61,9 +61,7 @@ QString windowProgram(const Paths& paths)
 int main(int argc, char** argv)
 {
     enableX11Threads();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = commandLine(argc, argv);
     const AppOptions options = parseAppOptions(arguments);
     for (const QString& error : options.errors)
         std::fprintf(stderr, "tessavine: %s\n", qPrintable(error));

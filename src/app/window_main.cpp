@@ -72,9 +72,7 @@ private:
 int main(int argc, char** argv)
 {
     enableX11Threads();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = commandLine(argc, argv);
     const AppOptions options = parseAppOptions(arguments);
     if (!options.errors.isEmpty() || options.hostSocket.isEmpty()) {
         for (const QString& error : options.errors)

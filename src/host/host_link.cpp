@@ -20,6 +20,12 @@ HostLink::HostLink(QObject* parent)
     });
 }
 
+HostLink::~HostLink()
+{
+    // Closing the socket below may report the disconnection: nothing of this link may hear it any more.
+    m_socket.disconnect(this);
+}
+
 bool HostLink::connectTo(const QString& path, int waitMs)
 {
     // An event loop of its own rather than blocking waits: the host may be served by this very thread (tests).

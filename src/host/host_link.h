@@ -19,6 +19,7 @@ class HostLink : public QObject {
     Q_OBJECT
 public:
     explicit HostLink(QObject* parent = nullptr);
+    ~HostLink() override;
 
     // Connects to the host's socket and learns which commands it answers; false when no host answers
     // there within the wait.

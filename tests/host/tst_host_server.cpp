@@ -225,6 +225,19 @@ private slots:
         QCOMPARE(link.pendingCount(), 0);
     }
 
+    // A link destroyed while its host has gone unnoticed closes without calling into itself.
+    void linkGoesQuietlyAfterItsHost()
+    {
+        auto link = std::make_unique<host::HostLink>();
+        QVERIFY(link->connectTo(path()));
+        CommandDispatcher window;
+        link->forwardToHost(window);
+        window.dispatch(QStringLiteral("SetGameMode"), QJsonObject { { QStringLiteral("FuncName"), "SetGameMode" } },
+            Reply());
+        m_server.reset();
+        link.reset();
+    }
+
 private:
     QString path() const { return HostServer::socketPath(m_dir->path() + QStringLiteral("/run/tessavine")); }
 

@@ -19,7 +19,18 @@ EngineSetup::EngineSetup(int argc, char** argv, const QVector<ThemePackFile>& fi
 {
     const std::optional<QByteArray> bytes = writeThemePack(files, {});
     auto pack = std::make_shared<ThemePack>();
-    if (bytes && pack->loadFromBytes(*bytes, QStringLiteral("theme.pak"))) {
+    start(argc, argv, pack, bytes && pack->loadFromBytes(*bytes, QStringLiteral("theme.pak")));
+}
+
+EngineSetup::EngineSetup(int argc, char** argv, const PackFile& file)
+{
+    auto pack = std::make_shared<ThemePack>();
+    start(argc, argv, pack, pack->load(file.path));
+}
+
+void EngineSetup::start(int argc, char** argv, const std::shared_ptr<ThemePack>& pack, bool loaded)
+{
+    if (loaded) {
         m_server = std::make_unique<browser::PageServer>(std::make_shared<browser::ResourceLoader>(pack));
         m_valid = m_server->start();
     }

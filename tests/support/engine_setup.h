@@ -10,6 +10,7 @@
 
 class QWebEnginePage;
 class QWidget;
+class ThemePack;
 
 namespace browser {
 class PageServer;
@@ -20,11 +21,18 @@ class EngineArguments;
 
 namespace support {
 
+// A theme pack file on disk (the client's own, for one).
+struct PackFile {
+    QString path;
+};
+
 // What a test or benchmark of the real engine settles before its application object exists: a page server on an
 // in-memory theme pack of files, the engine's environment and its switches (which map the page host to the server).
 class EngineSetup {
 public:
     EngineSetup(int argc, char** argv, const QVector<ThemePackFile>& files);
+    // The same on a theme pack file.
+    EngineSetup(int argc, char** argv, const PackFile& pack);
     ~EngineSetup();
 
     // False when the pack could not be written or the server could not listen.
@@ -35,6 +43,8 @@ public:
     char** argv();
 
 private:
+    void start(int argc, char** argv, const std::shared_ptr<ThemePack>& pack, bool loaded);
+
     bool m_valid = false;
     std::unique_ptr<browser::PageServer> m_server;
     std::unique_ptr<engine::webengine::EngineArguments> m_arguments;

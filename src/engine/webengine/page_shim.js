@@ -103,12 +103,17 @@
     var ID_SPAN = 0x100000;
     var idBase = (1 + Math.floor(Math.random() * 0x3FFFFFFF)) * ID_SPAN;
     var channelUp = false;
+    // Until the channel is up, the send below moves the ids into this document's range; from then on the channel
+    // numbers them there itself, and messages go out as they are.
     var ownTransport = {
         send: function (text) {
-            var message = JSON.parse(text);
-            if (typeof message.id === "number")
-                message.id += idBase;
-            transport.send(JSON.stringify(message));
+            if (!channelUp) {
+                var message = JSON.parse(text);
+                if (typeof message.id === "number")
+                    message.id += idBase;
+                text = JSON.stringify(message);
+            }
+            transport.send(text);
         },
         onmessage: null
     };
@@ -124,10 +129,11 @@
             return;
         if (message.type === RESPONSE) {
             var id = message.id - idBase;
+            var key = channelUp ? message.id : id;
             if (typeof message.id !== "number" || !(id >= 0 && id < ID_SPAN) || !channel
-                || !Object.prototype.hasOwnProperty.call(channel.execCallbacks, id))
+                || !Object.prototype.hasOwnProperty.call(channel.execCallbacks, key))
                 return;
-            message.id = id;
+            message.id = key;
         } else if (!channelUp) {
             return;
         }
@@ -136,6 +142,7 @@
 
     channel = new QWebChannel(ownTransport, function (channel) {
         channelUp = true;
+        channel.execId += idBase;
         bridge = channel.objects.tessavineBridge;
         bridge.hostMessage.connect(function (to, text) {
             if (to !== token)

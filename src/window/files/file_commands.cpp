@@ -7,12 +7,53 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <memory>
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 QString readFailed()
 {
     return QStringLiteral("queryProfile load xml file failed!");
 }
+
+// The processor time one selection has used on its worker thread, read from the GUI thread.
+class SelectionClock {
+public:
+    // On the worker, as the selection starts and as it ends.
+    void start()
+    {
+        pthread_getcpuclockid(pthread_self(), &m_clock);
+        m_startNs.store(now(m_clock), std::memory_order_relaxed);
+        m_state.store(Running, std::memory_order_release);
+    }
+    void stop() { m_state.store(Done, std::memory_order_release); }
+
+    // 0 until the selection runs, and once it is done (its answer is on its way).
+    qint64 usedMs() const
+    {
+        if (m_state.load(std::memory_order_acquire) != Running)
+            return 0;
+        const qint64 used = now(m_clock) - m_startNs.load(std::memory_order_relaxed);
+        return used > 0 ? used / 1000000 : 0;
+    }
+
+private:
+    enum State { Waiting, Running, Done };
+    static qint64 now(clockid_t clock)
+    {
+        timespec time {};
+        if (clock_gettime(clock, &time) != 0)
+            return 0;
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    }
+
+    clockid_t m_clock {};
+    std::atomic<qint64> m_startNs { 0 };
+    std::atomic<int> m_state { Waiting };
+};
 
 } // namespace
 
@@ -52,7 +93,9 @@ void FileCommands::ReadFileToStr(const QJsonObject& request, ReplyFn reply)
         reply(false, readFailed());
         return;
     }
-    // Whichever comes first, the selection or the end of its budget, answers the page.
+    // Whichever comes first, the selection or the end of its budget, answers the page. The budget is the
+    // processor time the selection has used, not the time since it was asked for: on a busy machine a selection
+    // may wait for its thread, or share a core, without being the one that takes too long.
     auto answer = std::make_shared<ReplyFn>(std::move(reply));
     auto respond = [answer](bool success, const QString& result) {
         if (!*answer)
@@ -61,16 +104,31 @@ void FileCommands::ReadFileToStr(const QJsonObject& request, ReplyFn reply)
         *answer = nullptr;
         once(success, result);
     };
+    auto clock = std::make_shared<SelectionClock>();
     using Watcher = QFutureWatcher<std::optional<QString>>;
     auto* watcher = new Watcher(this);
+    auto* budget = new QTimer(watcher);
     connect(watcher, &Watcher::finished, this, [watcher, respond] {
         const std::optional<QString> result = watcher->result();
         watcher->deleteLater();
         respond(result.has_value(), result.value_or(readFailed()));
     });
-    QTimer::singleShot(m_budgetMs, watcher, [respond] { respond(false, readFailed()); });
-    watcher->setFuture(QtConcurrent::run(
-        m_pool.get(), &files::printSelection, *text, commandArgument(request, QStringLiteral("Xpath")), m_limits));
+    const int budgetMs = m_budgetMs;
+    budget->setInterval(qBound(10, budgetMs / 10, 100));
+    connect(budget, &QTimer::timeout, watcher, [clock, budget, budgetMs, respond] {
+        if (clock->usedMs() >= budgetMs) {
+            budget->stop();
+            respond(false, readFailed());
+        }
+    });
+    budget->start();
+    watcher->setFuture(QtConcurrent::run(m_pool.get(),
+        [clock, text = *text, xpath = commandArgument(request, QStringLiteral("Xpath")), limits = m_limits] {
+            clock->start();
+            std::optional<QString> result = files::printSelection(text, xpath, limits);
+            clock->stop();
+            return result;
+        }));
 }
 
 void FileCommands::ModifyFileFromStr(const QJsonObject& request, ReplyFn reply)

@@ -20,7 +20,7 @@ public:
     struct Options {
         QString readFolder; // the temporary folder the profile package is unpacked into
         QString writeFolder; // the application folder
-        int xpathBudgetMs = 2000;
+        int xpathBudgetMs = 2000; // processor time a selection may use before the page is told it failed
         files::XpathLimits xpathLimits;
     };
 
