@@ -8,12 +8,13 @@
 #include <QXmlStreamReader>
 
 namespace ctl {
-namespace {
 
 QString member(const QJsonObject& object, const char* name)
 {
     return object.value(QLatin1String(name)).toString();
 }
+
+namespace {
 
 QString quoted(const QString& text)
 {

@@ -9,6 +9,9 @@
 
 namespace ctl {
 
+// A text member of a reply object; empty when it is missing or not text.
+QString member(const QJsonObject& object, const char* name);
+
 // One device of the host's device list.
 struct ListedDevice {
     QString key; // what requests name it by: its "Version", or a boot loader's "DevicePath"

@@ -7,11 +7,6 @@
 namespace ctl {
 namespace {
 
-QString member(const QJsonObject& object, const char* name)
-{
-    return object.value(QLatin1String(name)).toString();
-}
-
 // The "value" of a {"value": .., "source": ..} entry.
 QString entryValue(const QJsonObject& settings, const char* name)
 {
