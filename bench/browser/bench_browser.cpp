@@ -10,6 +10,7 @@
 #include "browser/client_handler.h"
 #include "browser/page_server.h"
 #include "browser/themepack/theme_pack_writer.h"
+#include "common/event_wait.h"
 #include "common/process_memory.h"
 #include "engine/webengine/engine_switches.h"
 #include "engine/webengine/webengine.h"
@@ -76,21 +77,6 @@ function run(n) {
     next();
 }
 </script></body></html>)";
-
-// Waits in a real event loop: QTest's waits sleep between rounds, which would
-// be timed along with the round trips.
-bool waitFor(const std::function<bool()>& condition)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(kTimeoutMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(20);
-    return condition() || loop.exec() == 0;
-}
 
 QVariant evalJs(QWebEnginePage* page, const QString& script)
 {

@@ -6,6 +6,7 @@
 // a tenth of the bare QWebChannel echo of bench_browser (run it beside this one).
 // Usage: bench_host_socket [requests per round]
 #include "commands/command_dispatcher.h"
+#include "common/event_wait.h"
 #include "host/host_link.h"
 #include "host/host_server.h"
 #include "host/line_protocol.h"
@@ -49,21 +50,6 @@ int hostChild(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(10);
-    return loop.exec() == 0;
 }
 
 // Microseconds per request over the socket, each sent when the one before was answered; negative on a failure.
@@ -161,7 +147,7 @@ int main(int argc, char** argv)
     hostProcess.kill();
     hostProcess.waitForFinished(5000);
     // The link is destroyed only once the host has gone: its socket then has nothing left to report.
-    waitFor([&link] { return !link.isConnected(); }, 10000);
+    waitFor([&link] { return !link.isConnected(); }, 10, 10000);
     if (*std::min_element(socket.begin(), socket.end()) < 0 || *std::min_element(local.begin(), local.end()) < 0) {
         std::fprintf(stderr, "requests went unanswered\n");
         return 1;

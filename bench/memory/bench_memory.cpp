@@ -9,6 +9,7 @@
 // /proc/PID/smaps_rollup of every process that descends from the one started: RSS, PSS and private
 // (Private_Clean + Private_Dirty), per process and summed. Run by hand, not by ctest (see bench/README.md):
 //   xvfb-run -a -s "-noreset -screen 0 1920x1080x24" build/bench/bench_memory [--runs N] [--release-after SECONDS]
+#include "common/event_wait.h"
 #include "common/process_tree.h"
 #include "support/engine_setup.h"
 #include "support/lab_copy.h"
@@ -35,22 +36,6 @@ namespace {
 
 constexpr int kTimeoutMs = 180000;
 const char* const kStartPage = "tessavine/client.html";
-
-// Waits in a real event loop, looking at condition every intervalMs; false when timeoutMs passed first.
-bool waitFor(const std::function<bool()>& condition, int intervalMs = 100, int timeoutMs = kTimeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(intervalMs);
-    return loop.exec() == 0;
-}
 
 QString appFolder()
 {
@@ -166,7 +151,7 @@ Reading measureClient(int releaseAfter)
             return true;
         // A host that keeps the engine in a window process of its own: up, and no process maps the engine.
         return folders.instanceChannelUp() && !treeMapsLibrary(pid, "libQt5WebEngineCore");
-    });
+    }, 100, kTimeoutMs);
     Reading reading = hidden ? settledReading("client", pid) : Reading {};
     if (!hidden)
         std::fprintf(stderr, "the client did not reach the hidden state with its page released\n");
@@ -185,7 +170,7 @@ Reading measureBare(const QString& name, const QString& program, const QStringLi
     const bool ready = waitFor([&] {
         output += bare->readAllStandardOutput();
         return output.contains("ready");
-    });
+    }, 100, kTimeoutMs);
     Reading reading = ready ? settledReading(name, bare->processId()) : Reading {};
     stop(*bare);
     return reading;

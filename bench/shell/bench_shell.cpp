@@ -8,6 +8,7 @@
 // "Painted" is seen on the screen itself: the page is one colour, and the bench grabs the screen's centre.
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_shell
 #include "browser/themepack/theme_pack_writer.h"
+#include "common/event_wait.h"
 #include "common/process_memory.h"
 #include "common/ratio_reporter.h"
 #include "support/engine_setup.h"
@@ -47,22 +48,6 @@ const char* const kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></
 if (typeof ClientRequest === "function")
     setTimeout(function () { ClientRequest({ request: '{"FuncName":"CloseX"}' }); }, 6000);
 </script></body></html>)";
-
-// Waits in a real event loop (QTest's waits sleep between rounds), polling condition every intervalMs.
-bool waitFor(const std::function<bool()>& condition, int intervalMs = 20, int timeoutMs = kTimeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(intervalMs);
-    return loop.exec() == 0;
-}
 
 void pause(int ms)
 {
