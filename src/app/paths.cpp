@@ -100,13 +100,19 @@ Paths choosePaths(const PathInputs& inputs)
         home = QDir::homePath();
     paths.configFolder = xdgFolder(environment, "XDG_CONFIG_HOME", home, QStringLiteral(".config"));
 
-    // PREFIX/bin/tessavine with PREFIX/share/tessavine/theme.pak is an installation; anything
-    // else is a portable folder, which is also what a build's bin/ is.
+    // PREFIX/bin/tessavine, or a program of PREFIX/lib/tessavine (the window, the reporter), with
+    // PREFIX/share/tessavine/theme.pak is an installation; anything else is a portable folder, which
+    // is also what a build's bin/ is.
     const QFileInfo executable(paths.executableFolder);
-    const QString prefix = executable.absolutePath();
+    const QFileInfo parent(executable.absolutePath());
+    QString prefix;
+    if (executable.fileName() == QLatin1String("bin"))
+        prefix = executable.absolutePath();
+    else if (executable.fileName() == kName && parent.fileName() == QLatin1String("lib"))
+        prefix = parent.absolutePath();
     const QString installedData = prefix + QStringLiteral("/share/") + kName;
-    const bool installed = executable.fileName() == QLatin1String("bin") && inputs.exists
-        && inputs.exists(installedData + QStringLiteral("/theme.pak"));
+    const bool installed
+        = !prefix.isEmpty() && inputs.exists && inputs.exists(installedData + QStringLiteral("/theme.pak"));
 
     const QString appDir = inputs.appDirOption.isEmpty()
         ? QString()

@@ -77,6 +77,17 @@ private slots:
                                           "/run/user/1000/tessavine/tmp", "/x/config",
                                           "/usr/share/tessavine/theme.pak",
                                           "/x/state/tessavine/lab/default-lab.json" };
+        // The window program lives in the library folder and finds the same folders.
+        QTest::newRow("installed, a program of the library folder")
+            << "/usr/lib/tessavine" << "" << kXdg << installedFiles << true
+            << QStringList { "/usr/share/tessavine", "/usr/lib/tessavine", "/x/data/tessavine/",
+                   "/x/state/tessavine", "/x/cache/tessavine", "/run/user/1000/tessavine/tmp", "/x/config",
+                   "/usr/share/tessavine/theme.pak", "/x/state/tessavine/lab/default-lab.json" };
+        QTest::newRow("a folder named like the library folder without installed data is portable")
+            << "/opt/lib/tessavine" << "" << kXdg << installedFiles << false
+            << QStringList { "/opt/lib/tessavine", "/opt/lib/tessavine", "/opt/lib/tessavine/",
+                   "/opt/lib/tessavine", "/t/tessavine", "/t", "/x/config", "/opt/lib/tessavine/theme.pak",
+                   "/opt/lib/tessavine/lab/default-lab.json" };
         QTest::newRow("installed, --app-dir without a pack")
             << "/usr/bin" << "/d/app" << kXdg << installedFiles << true
             << QStringList { "/usr/share/tessavine", "/usr/lib/tessavine", "/d/app/", "/x/state/tessavine",
