@@ -2,7 +2,7 @@
 #   /usr/bin                 tessavine, tessavine-lab, tessavine-ctl
 #   /usr/lib/tessavine       tessavine-window (the window process), libUsbInterface.so, Updater,
 #                            tessavine-crash-reporter, and with Breakpad the stack
-#                            walker minidump_stackwalk and the client's symbols (symbols/tessavine/ID/tessavine.sym)
+#                            walker minidump_stackwalk and the symbols of both programs (symbols/PROGRAM/ID/PROGRAM.sym)
 #   /usr/share/tessavine     theme.pak, theme.dat, lab/ (the bundled lab and sample firmware)
 #   desktop entry, hicolor icon, AppStream metadata, manual pages, udev rule, copyright, changelog, the bash
 #   completion of tessavine-ctl, the systemd user unit (/usr/lib/systemd/user/tessavine.service)
