@@ -5,6 +5,7 @@ every uncaught script error, console error and failed resource of the page."""
 import base64
 import itertools
 import json
+import os
 import time
 import urllib.request
 
@@ -165,8 +166,11 @@ class Page:
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
-        with open(path, "wb") as out:
+        # Whole or not at all: two runs of the suite may write the same screenshot at once.
+        partial = "%s.%d.part" % (path, os.getpid())
+        with open(partial, "wb") as out:
             out.write(base64.b64decode(data))
+        os.replace(partial, path)
 
     def close(self):
         self.ws.close()
