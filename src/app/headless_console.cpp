@@ -5,7 +5,6 @@
 #include "host/line_protocol.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,42 +100,13 @@ void HeadlessConsole::processNext()
         endInput();
 }
 
-bool HeadlessConsole::settle()
+bool HeadlessConsole::busy() const
 {
-    QElapsedTimer clock;
-    clock.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // The host holds a request it will still answer (a worker's result, a timer):
-    // let the event loop run until it lets go.
-    const auto busy = [this] {
-        for (const auto& check : qAsConst(m_busyChecks)) {
-            if (check())
-                return true;
-        }
-        return false;
-    };
-    // Events are processed here rather than in a nested event loop: once anything asked the application to
-    // quit, a nested loop returns at once, and this would spin.
-    QTimer tick;
-    tick.start(10);
-    const auto waiting = [&] {
-        return (m_engine->client()->router()->awaitedCount() > 0 && clock.elapsed() < m_settleTimeoutMs)
-            || (busy() && clock.elapsed() < m_busyTimeoutMs);
-    };
-    // The last events processed may start more work (the end of a firmware update schedules a re-apply):
-    // wait again until a round ends with nothing left.
-    do {
-        while (waiting())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } while (waiting());
-    if (busy()) {
-        qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
-                 "replay): its results are cut short",
-            clock.elapsed() / 1000);
-        return false;
+    for (const auto& check : m_busyChecks) {
+        if (check())
+            return true;
     }
-    return true;
+    return false;
 }
 
 void HeadlessConsole::endInput()
@@ -144,17 +114,57 @@ void HeadlessConsole::endInput()
     if (m_ended)
         return;
     m_ended = true;
-    bool complete = settle();
-    if (m_settledAction) {
-        m_settledAction();
-        complete = settle() && complete;
+    // The wait runs as checks from the event loop itself, never inside the handling of another event: the end
+    // of input usually comes in the same posted call as the last line, and what a request still waits for (a
+    // worker's result, a posted answer, a timer) must be delivered between two checks. A nested loop there
+    // could not take posted events, and once anything asked the application to quit it would return at once.
+    m_settleClock.start();
+    m_settleTick = new QTimer(this);
+    m_settleTick->setInterval(5);
+    connect(m_settleTick, &QTimer::timeout, this, &HeadlessConsole::checkSettled);
+    m_settleTick->start();
+}
+
+void HeadlessConsole::checkSettled()
+{
+    // The host holds a request it will still answer (a worker's result, a timer), or work that answers no
+    // request is under way (a firmware update, an input replay): wait, each up to its own time limit.
+    const qint64 elapsed = m_settleClock.elapsed();
+    const bool waiting = (m_engine->client()->router()->awaitedCount() > 0 && elapsed < m_settleTimeoutMs)
+        || (busy() && elapsed < m_busyTimeoutMs);
+    if (waiting) {
+        m_quietChecks = 0;
+        return;
     }
+    // The last events processed may start more work (the end of a firmware update schedules a re-apply): done
+    // only when a second check in a row finds nothing left.
+    if (++m_quietChecks < 2)
+        return;
+    if (busy()) {
+        qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
+                 "replay): its results are cut short",
+            elapsed / 1000);
+        m_complete = false;
+    }
+    if (m_settledAction && !m_settledActionRan) {
+        m_settledActionRan = true;
+        m_settledAction();
+        m_settleClock.restart();
+        m_quietChecks = 0;
+        return;
+    }
+    m_settleTick->stop();
+    finish();
+}
+
+void HeadlessConsole::finish()
+{
     for (int i = 0; i < m_answered.size(); ++i) {
         if (!m_answered[i])
             writeLine(host::lines::unansweredLine(i + 1));
     }
     std::fflush(m_out);
-    emit finished(complete ? 0 : 1);
+    emit finished(m_complete ? 0 : 1);
 }
 
 void HeadlessConsole::closeInput()

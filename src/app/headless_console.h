@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QQueue>
+#include <QTimer>
 #include <QVector>
 
 #include <cstdio>
@@ -51,8 +52,10 @@ signals:
 private:
     void processNext();
     void registerCallbacks(engine::headless::HeadlessBrowser* browser);
-    // False when it stopped waiting at a time limit with work still under way.
-    bool settle();
+    // One look, from the event loop, at what the end of input waits for; finishes once nothing is left.
+    void checkSettled();
+    bool busy() const;
+    void finish();
     void writeLine(const QByteArray& line);
 
     engine::headless::HeadlessEngine* m_engine;
@@ -68,6 +71,12 @@ private:
     QVector<std::function<bool()>> m_busyChecks;
     int m_busyTimeoutMs = 180000;
     std::function<void()> m_settledAction;
+    // The end of input's wait: a check every few milliseconds from the event loop.
+    QTimer* m_settleTick = nullptr;
+    QElapsedTimer m_settleClock;
+    int m_quietChecks = 0; // checks in a row that found nothing to wait for
+    bool m_settledActionRan = false;
+    bool m_complete = true; // false once a wait stopped at its time limit with work still under way
 };
 
 // Reads standard input line by line on its own thread; the thread is left to
