@@ -33,7 +33,9 @@ function(tessavine_test name)
         set(ARG_TIMEOUT 300)
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
+    # Each source alone, also in a batch build: a test class may hold members of types from its source's unnamed
+    # namespace, which the compiler warns of once the source is included into a batch file.
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD OFF
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE tessavine_warnings Qt5::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
