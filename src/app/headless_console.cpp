@@ -4,7 +4,6 @@
 #include "engine/headless/headless_engine.h"
 #include "host/line_protocol.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,13 +115,12 @@ void HeadlessConsole::endInput()
     m_ended = true;
     // The wait runs as checks from the event loop itself, never inside the handling of another event: the end
     // of input usually comes in the same posted call as the last line, and what a request still waits for (a
-    // worker's result, a posted answer, a timer) must be delivered between two checks. A nested loop there
-    // could not take posted events, and once anything asked the application to quit it would return at once.
+    // worker's result, a posted answer, a timer) is delivered between two checks. Waited for in a loop nested
+    // there, a worker's answer was seen under load to arrive only after the wait ran out; and once anything asked
+    // the application to quit, a nested loop would return at once.
     m_settleClock.start();
-    m_settleTick = new QTimer(this);
-    m_settleTick->setInterval(5);
-    connect(m_settleTick, &QTimer::timeout, this, &HeadlessConsole::checkSettled);
-    m_settleTick->start();
+    connect(&m_settleTick, &QTimer::timeout, this, &HeadlessConsole::checkSettled);
+    m_settleTick.start(5);
 }
 
 void HeadlessConsole::checkSettled()
@@ -130,8 +128,9 @@ void HeadlessConsole::checkSettled()
     // The host holds a request it will still answer (a worker's result, a timer), or work that answers no
     // request is under way (a firmware update, an input replay): wait, each up to its own time limit.
     const qint64 elapsed = m_settleClock.elapsed();
+    const bool stillBusy = busy();
     const bool waiting = (m_engine->client()->router()->awaitedCount() > 0 && elapsed < m_settleTimeoutMs)
-        || (busy() && elapsed < m_busyTimeoutMs);
+        || (stillBusy && elapsed < m_busyTimeoutMs);
     if (waiting) {
         m_quietChecks = 0;
         return;
@@ -140,7 +139,7 @@ void HeadlessConsole::checkSettled()
     // only when a second check in a row finds nothing left.
     if (++m_quietChecks < 2)
         return;
-    if (busy()) {
+    if (stillBusy) {
         qWarning("console: stopped waiting after %lld s with work still running (a firmware update or an input "
                  "replay): its results are cut short",
             elapsed / 1000);
@@ -153,7 +152,7 @@ void HeadlessConsole::checkSettled()
         m_quietChecks = 0;
         return;
     }
-    m_settleTick->stop();
+    m_settleTick.stop();
     finish();
 }
 

@@ -72,7 +72,7 @@ private:
     int m_busyTimeoutMs = 180000;
     std::function<void()> m_settledAction;
     // The end of input's wait: a check every few milliseconds from the event loop.
-    QTimer* m_settleTick = nullptr;
+    QTimer m_settleTick;
     QElapsedTimer m_settleClock;
     int m_quietChecks = 0; // checks in a row that found nothing to wait for
     bool m_settledActionRan = false;

@@ -10,8 +10,9 @@
 // A portable folder (a build's bin/ or an unpacked copy) holds everything: the read-only
 // data beside the executable, the application folder is the program folder and the log
 // is written there. An installed client (the host in PREFIX/bin, the window program in
-// PREFIX/lib/tessavine, the data in PREFIX/share/tessavine) reads its data from there and keeps the user's files in the
-// XDG folders, so it runs from any folder and several users share one installation.
+// PREFIX/lib/tessavine, the data in PREFIX/share/tessavine) reads its data from there and
+// keeps the user's files in the XDG folders, so it runs from any folder and several users
+// share one installation.
 struct Paths {
     enum class Layout { Portable, Installed };
     Layout layout = Layout::Portable;
