@@ -1,7 +1,8 @@
 #include "devices/firmware_catalog.h"
 
+#include "window/files/file_open.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,13 +37,13 @@ std::optional<FirmwareOffer> FirmwareCatalog::offerFor(const QString& model, con
         const QFileInfoList descriptions = dir.entryInfoList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
         for (const QFileInfo& description : descriptions) {
             const QString name = description.fileName();
-            QFile file(description.absoluteFilePath());
-            if (description.size() > MaxDescriptionBytes || !file.open(QIODevice::ReadOnly)) {
+            const files::FileRead read = files::readBeneath(dir.absolutePath(), name, MaxDescriptionBytes);
+            if (!read.ok()) {
                 m_problems << name + QStringLiteral(": cannot be read");
                 continue;
             }
             QJsonParseError error;
-            const QJsonObject object = QJsonDocument::fromJson(file.readAll(), &error).object();
+            const QJsonObject object = QJsonDocument::fromJson(read.bytes, &error).object();
             const std::optional<uint> version = versionNumber(object.value(QStringLiteral("version")).toString());
             if (error.error != QJsonParseError::NoError || !version
                 || !object.value(QStringLiteral("models")).isArray()) {

@@ -9,7 +9,8 @@
 namespace {
 
 // Two catalog folders, "user" and "shipped"; each entry is "folder/NAME" with its description text
-// (an image is written beside it unless the name ends in "-noimage").
+// (an image is written beside it unless the name ends in "-noimage"; a name ending in "-outside" is a
+// link to a description outside the catalog's folders).
 struct Folders {
     QTemporaryDir dir;
 
@@ -18,7 +19,10 @@ struct Folders {
         const QString folder = dir.filePath(entry.section('/', 0, 0));
         const QString name = entry.section('/', 1);
         QDir().mkpath(folder);
-        QFile json(folder + '/' + name + ".json");
+        const QString outside = dir.filePath(name + ".json");
+        if (name.endsWith(QLatin1String("-outside")) && !QFile::link(outside, folder + '/' + name + ".json"))
+            return false;
+        QFile json(name.endsWith(QLatin1String("-outside")) ? outside : folder + '/' + name + ".json");
         if (!json.open(QIODevice::WriteOnly) || json.write(description) != description.size())
             return false;
         if (name.endsWith(QLatin1String("-noimage")))
@@ -77,6 +81,10 @@ private slots:
             << Entries { { "shipped/bad", description("eleven") } } << "10" << "" << 1;
         QTest::newRow("models not a list") << Entries { { "shipped/bad", "{\"models\": \"TSV-MOUSE-M050\", \"version\": \"11\"}" } }
                                            << "10" << "" << 1;
+        QTest::newRow("a description larger than 64 KiB")
+            << Entries { { "shipped/big", description("11") + QByteArray(64 * 1024, ' ') } } << "10" << "" << 1;
+        QTest::newRow("a description leading out of its folder")
+            << Entries { { "shipped/x-outside", description("11") } } << "10" << "" << 1;
         QTest::newRow("no image beside the description")
             << Entries { { "shipped/x-noimage", description("11") } } << "10" << "" << 1;
         QTest::newRow("no folders at all") << Entries {} << "10" << "" << 0;

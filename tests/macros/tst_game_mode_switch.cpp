@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 InputStroke key(int code, int state)
@@ -235,13 +237,15 @@ private slots:
     // The person's on/off choice is kept for the next start; what turned game mode off by itself is not.
     void theChoiceIsKept_data()
     {
-        QTest::addColumn<QByteArray>("file"); // the choice file's contents before; "(none)": no file
+        // The choice file's contents before; "(none)": no file; "(fifo)": a FIFO no one writes.
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("remembered");
         QTest::newRow("no file: on") << QByteArray("(none)") << true;
         QTest::newRow("off") << QByteArray("{\"On\":false}") << false;
         QTest::newRow("on") << QByteArray("{\"On\":true}") << true;
         QTest::newRow("not JSON: on") << QByteArray("off") << true;
         QTest::newRow("not a bool: on") << QByteArray("{\"On\":\"false\"}") << true;
+        QTest::newRow("a FIFO: on, without waiting for a writer") << QByteArray("(fifo)") << true;
     }
     void theChoiceIsKept()
     {
@@ -249,7 +253,9 @@ private slots:
         QFETCH(bool, remembered);
         QTemporaryDir dir;
         const QString path = dir.filePath("gamemode.json");
-        if (file != "(none)") {
+        if (file == "(fifo)") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (file != "(none)") {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(file);

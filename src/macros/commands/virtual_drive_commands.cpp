@@ -2,11 +2,11 @@
 
 #include "macros/game_mode.h"
 #include "platform/notifier.h"
+#include "window/files/file_open.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -99,10 +99,16 @@ void VirtualDriveCommands::SetGameMode(const QJsonObject& request, ReplyFn reply
 
 bool VirtualDriveCommands::rememberedOn(const QString& choiceFile)
 {
-    QFile file(choiceFile);
-    if (choiceFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (choiceFile.isEmpty())
         return true;
-    const QJsonValue on = QJsonDocument::fromJson(file.read(4096)).object().value(QStringLiteral("On"));
+    const QFileInfo where(choiceFile);
+    const files::FileRead read = files::readBeneath(where.absolutePath(), where.fileName(), 4096);
+    if (!read.ok()) {
+        if (read.status == files::FileRead::Refused)
+            qWarning("game mode: the kept choice is not read: %s", qUtf8Printable(read.error));
+        return true;
+    }
+    const QJsonValue on = QJsonDocument::fromJson(read.bytes).object().value(QStringLiteral("On"));
     return !on.isBool() || on.toBool();
 }
 
@@ -111,10 +117,11 @@ bool VirtualDriveCommands::turn(bool on)
     if (!m_gameMode.setOn(on))
         return false;
     if (!m_choiceFile.isEmpty()) {
-        QSaveFile file(m_choiceFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(QJsonObject { { QStringLiteral("On"), on } }).toJson(QJsonDocument::Compact)) < 0
-            || !file.commit())
-            qInfo("game mode: the choice cannot be kept in %s", qUtf8Printable(m_choiceFile));
+        const QFileInfo where(m_choiceFile);
+        const QByteArray choice = QJsonDocument(QJsonObject { { QStringLiteral("On"), on } }).toJson(QJsonDocument::Compact);
+        QString error;
+        if (!files::writeBeneath(where.absolutePath(), where.fileName(), choice, &error))
+            qWarning("game mode: the choice cannot be kept: %s", qUtf8Printable(error));
     }
     return true;
 }
