@@ -97,7 +97,13 @@ private:
     void onQuery(const QString& text, const QueryCallbackPtr& callback)
     {
         m_queries.append(text);
-        if (text.contains("hold"))
+        if (text.contains("event-then-answer")) {
+            m_events->PushDevicesChanged(7);
+            callback->success("after the event");
+        } else if (text.contains("answer-then-event")) {
+            callback->success("before the event");
+            m_events->PushDevicesChanged(8);
+        } else if (text.contains("hold"))
             m_held.append(callback);
         else if (text.contains("refuse"))
             callback->failure(0, "refused");
@@ -386,6 +392,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeout);
         QCOMPARE(finished.first().first().toBool(), ok);
         QCOMPARE(m_handler->lastDownloadFile(), lastDownload);
+    }
+
+    // What the host sends a page while it handles the page's request (an answer at once, an event on the
+    // way) reaches the page in the order the host sent it, before what the host sends afterwards.
+    void answersAndEventsKeepTheHostsOrder()
+    {
+        // A document of its own: a name's first callback stays for the document's life.
+        QVERIFY(load(kPage));
+        QVERIFY(waitInPage("document.readyState === 'complete'"));
+        evalJs(page(),
+            "window.order = [];"
+            "setMessageCallback('DevicesChanged', function (n, a) { order.push('event ' + a[0]); });"
+            "function ask(r) { ClientRequest({ request: JSON.stringify({FuncName: r}),"
+            " onSuccess: function (t) { order.push(t); } }); }");
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->registry().contains("DevicesChanged", browserId()), kLoadTimeout);
+        m_held.clear();
+        evalJs(page(), "ask('event-then-answer'); ask('hold'); ask('answer-then-event')");
+        QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, kLoadTimeout);
+        QVERIFY(waitInPage("order.length === 4"));
+        m_events->PushDevicesChanged(9);
+        m_held[0]->success("held");
+        QVERIFY(waitInPage("order.length === 6"));
+        QCOMPARE(evalJs(page(), "JSON.stringify(order)").toString(),
+            QString(R"(["event 7","after the event","before the event","event 8","event 9","held"])"));
     }
 };
 

@@ -20,11 +20,10 @@
     var callbacks = {};
 
     function post(message) {
-        var text = JSON.stringify(message);
         if (bridge)
-            bridge.post(token, text);
+            bridge.post(token, message, receiveHeld);
         else
-            queue.push(text);
+            queue.push(message);
     }
 
     function fail(text) {
@@ -140,29 +139,37 @@
         ownTransport.onmessage({ data: message });
     };
 
+    function receive(message) {
+        try {
+            if (message.kind === "result")
+                answer(message);
+            else if (message.kind === "event")
+                deliver(message);
+        } catch (e) {
+            // A page callback's exception stays in the page, as any script error.
+            setTimeout(function () { throw e; });
+        }
+    }
+
+    // What the host sent this document while it handled a message of ours comes back with the call.
+    function receiveHeld(held) {
+        for (var i = 0; held && i < held.length; ++i)
+            receive(held[i]);
+    }
+
     channel = new QWebChannel(ownTransport, function (channel) {
         channelUp = true;
         channel.execId += idBase;
         bridge = channel.objects.tessavineBridge;
-        bridge.hostMessage.connect(function (to, text) {
-            if (to !== token)
-                return;
-            var message = JSON.parse(text);
-            try {
-                if (message.kind === "result")
-                    answer(message);
-                else if (message.kind === "event")
-                    deliver(message);
-            } catch (e) {
-                // A page callback's exception stays in the page, as any script error.
-                setTimeout(function () { throw e; });
-            }
+        bridge.hostMessage.connect(function (to, message) {
+            if (to === token && message)
+                receive(message);
         });
         // Tells the host a new document is here: the documents before it are gone.
-        bridge.post(token, JSON.stringify({ op: "hello" }));
+        bridge.post(token, { op: "hello" }, receiveHeld);
         var waiting = queue;
         queue = [];
         for (var i = 0; i < waiting.length; ++i)
-            bridge.post(token, waiting[i]);
+            bridge.post(token, waiting[i], receiveHeld);
     });
 })();

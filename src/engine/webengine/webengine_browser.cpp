@@ -5,7 +5,6 @@
 #include "engine/webengine/page_bridge.h"
 #include "engine/webengine/webengine.h"
 
-#include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
@@ -163,9 +162,9 @@ void WebEngineBrowser::destroyPage()
 void WebEngineBrowser::attach()
 {
     const std::weak_ptr<WebEngineBrowser> weak = weak_from_this();
-    QObject::connect(m_bridge, &PageBridge::pageMessage, m_page, [weak](const QString& token, const QString& json) {
+    QObject::connect(m_bridge, &PageBridge::pageMessage, m_page, [weak](const QString& token, const QJsonObject& message) {
         if (auto self = weak.lock())
-            self->onPageMessage(token, json);
+            self->onPageMessage(token, message);
     });
     QObject::connect(m_page, &QWebEnginePage::loadStarted, m_page, [weak] {
         auto self = weak.lock();
@@ -294,15 +293,14 @@ void WebEngineBrowser::releaseDocuments()
 void WebEngineBrowser::sendToPage(const QString& token, const QJsonObject& message)
 {
     if (!m_closed && m_bridge)
-        emit m_bridge->hostMessage(token, QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        m_bridge->send(token, message);
 }
 
-void WebEngineBrowser::onPageMessage(const QString& token, const QString& json)
+void WebEngineBrowser::onPageMessage(const QString& token, const QJsonObject& message)
 {
     // A token seen before the last load belongs to a document that is gone.
     if (m_closed || !m_page || token.isEmpty() || m_releasedTokens.contains(token))
         return;
-    const QJsonObject message = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString op = message.value(QLatin1String("op")).toString();
     const bool trusted = m_engine->hooks()->mayCommandHost(m_page->url());
 

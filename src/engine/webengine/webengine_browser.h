@@ -96,7 +96,7 @@ private:
     void createPage();
     void replacePage();
     void renewPageAfterCrash();
-    void onPageMessage(const QString& token, const QString& json);
+    void onPageMessage(const QString& token, const QJsonObject& message);
     void query(const QString& token, Document& document, const QJsonObject& message);
     void releaseDocuments();
     void sendToPage(const QString& token, const QJsonObject& message);
