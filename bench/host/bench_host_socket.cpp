@@ -3,7 +3,9 @@
 // line has arrived. Both sides answer at once with the same handler, so the difference is the hop: writing and
 // reading the line on both ends, the two processes' event loops and the answer line back. Each side makes its
 // requests one after another; the figures are the medians of 5 alternating rounds. Goal: the hop costs less than
-// a tenth of the bare QWebChannel echo of bench_browser (run it beside this one).
+// a tenth of the bare QWebChannel echo of bench_browser (run it beside this one). The floor beside them: a line of
+// the same length sent to a second process and back over a bare socket pair with blocking reads and writes, no event
+// loop on either side; on a virtual machine whose cores wake each other slowly, that alone can cost more than the goal.
 // Usage: bench_host_socket [requests per round]
 #include "commands/command_dispatcher.h"
 #include "common/event_wait.h"
@@ -23,6 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,6 +103,45 @@ double inProcess(CommandDispatcher& dispatcher, int count)
     return answered == count ? us : -1;
 }
 
+// Microseconds per line sent to a forked echo process over a socket pair and read back; negative on a failure.
+// Made before any thread exists, so the fork is plain.
+double bareSocketRoundTrip(int count)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+        return -1;
+    const pid_t echo = ::fork();
+    if (echo == 0) {
+        ::close(ends[0]);
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(ends[1], buffer, sizeof buffer)) > 0) {
+            if (::write(ends[1], buffer, size_t(n)) != n)
+                break;
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    const QByteArray line = kLine + '\n';
+    char buffer[256];
+    bool ok = echo > 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; ok && i < count; ++i) {
+        ok = ::write(ends[0], line.constData(), size_t(line.size())) == line.size();
+        for (qint64 got = 0; ok && got < line.size();) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            ok = n > 0;
+            got += n;
+        }
+    }
+    const double us = clock.nsecsElapsed() / 1e3 / count;
+    ::close(ends[0]);
+    if (echo > 0)
+        ::waitpid(echo, nullptr, 0);
+    return ok ? us : -1;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -110,8 +154,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--host") == 0)
         return hostChild(argc, argv);
-    QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    std::vector<double> floor;
+    for (int round = 0; round < 5; ++round)
+        floor.push_back(bareSocketRoundTrip(count));
+    QCoreApplication app(argc, argv);
 
     QTemporaryDir folder;
     const QString path = host::HostServer::socketPath(folder.filePath("tessavine"));
@@ -148,7 +195,8 @@ int main(int argc, char** argv)
     hostProcess.waitForFinished(5000);
     // The link is destroyed only once the host has gone: its socket then has nothing left to report.
     waitFor([&link] { return !link.isConnected(); }, 10, 10000);
-    if (*std::min_element(socket.begin(), socket.end()) < 0 || *std::min_element(local.begin(), local.end()) < 0) {
+    if (*std::min_element(socket.begin(), socket.end()) < 0 || *std::min_element(local.begin(), local.end()) < 0
+        || *std::min_element(floor.begin(), floor.end()) < 0) {
         std::fprintf(stderr, "requests went unanswered\n");
         return 1;
     }
@@ -158,5 +206,7 @@ int main(int argc, char** argv)
     std::printf("ratio socket / in process:      %8.2f\n", overSocketUs / inProcessUs);
     std::printf("the hop (difference):           %8.2f us  (goal: under a tenth of bench_browser's bare echo)\n",
         overSocketUs - inProcessUs);
+    std::printf("floor, bare socket round trip:  %8.2f us  (two processes, blocking, no event loop)\n", median(floor));
+    std::printf("ratio hop / floor:              %8.2f\n", (overSocketUs - inProcessUs) / median(floor));
     return 0;
 }
