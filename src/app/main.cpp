@@ -152,9 +152,10 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Window> window;
     std::unique_ptr<CommandFamilies> families;
+    const auto buildFamilies = [&] { families = std::make_unique<CommandFamilies>(*window, backends, familySettings); };
     const auto buildWindow = [&] {
         window = std::make_unique<Window>(windowServices);
-        families = std::make_unique<CommandFamilies>(*window, backends, familySettings);
+        buildFamilies();
         return window.get();
     };
 
@@ -198,9 +199,7 @@ int main(int argc, char** argv)
         if (!windowLimitation.isEmpty())
             TESSAVINE_LOG_INFO(log, windowLimitation);
         // The host's window holds the command table and the host events; it is never shown.
-        buildWindow();
-        if (InputLabLog* lab = backends.inputLab())
-            lab->startReplay();
+        window = std::make_unique<Window>(windowServices);
         // The window process, scripts and tessavine-ctl reach the host through its command socket.
         hostServer = std::make_unique<host::HostServer>(window->dispatcher());
         const QString socket = host::HostServer::socketPath(QFileInfo(app.channel().serverPath()).absolutePath());
@@ -211,6 +210,13 @@ int main(int argc, char** argv)
         windowProcess = std::make_unique<WindowProcess>(windowProgram(paths),
             windowArguments(arguments, socket), [server] { server->broadcast(QStringLiteral("HostShowWindow"), {}); },
             &log);
+        // The window process starts before the command families are built, and comes up beside them: its
+        // connection is taken, and told the commands, only once this returns to the event loop.
+        if (!app.autostart())
+            windowProcess->show();
+        buildFamilies();
+        if (InputLabLog* lab = backends.inputLab())
+            lab->startReplay();
         QObject::connect(window.get(), &Window::quitRequested, [] { requestQuit(); });
         auto* tray = new SystemTray(window.get(), &log); // lives as long as the window
         QObject::connect(tray, &SystemTray::closeApp, window.get(), &Window::oncloseApp);
@@ -250,8 +256,6 @@ int main(int argc, char** argv)
             if (name == QLatin1String("RefreshUpdateState"))
                 tellBusy();
         });
-        if (!app.autostart())
-            windowProcess->show();
         return window.get();
     };
     services.showMainWindow = [&windowProcess] {
