@@ -80,12 +80,54 @@ bool X11ReleaseChannel::holdsAnything() const
     return m_buttons.load() != 0;
 }
 
+namespace {
+
+// Writes all of data to the non-blocking fd, waiting a little for room; false when it cannot.
+bool writeWhole(int fd, const char* data, size_t left)
+{
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room { fd, POLLOUT, 0 };
+            if (::poll(&room, 1, 200) > 0)
+                continue;
+            return false;
+        }
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// Reads the 32 bytes of the next reply (or error) from the non-blocking fd, within about timeoutMs.
+void awaitReply(int fd, int timeoutMs)
+{
+    char reply[32];
+    size_t got = 0;
+    for (int waited = 0; got < sizeof reply && waited < timeoutMs; waited += 50) {
+        pollfd ready { fd, POLLIN, 0 };
+        if (::poll(&ready, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::read(fd, reply + got, sizeof reply - got);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return;
+        if (n > 0)
+            got += size_t(n);
+    }
+}
+
+} // namespace
+
 void X11ReleaseChannel::releaseHeld()
 {
     if (m_fd < 0)
         return;
-    // At most 256 keys and 31 buttons: fixed storage on the stack.
-    xXTestFakeInputReq requests[256 + 32];
+    // At most 256 keys and 31 buttons, then one request with a reply: fixed storage on the stack.
+    xXTestFakeInputReq requests[256 + 32 + 1];
     int count = 0;
     const auto add = [&](int type, int detail) {
         xXTestFakeInputReq& req = requests[count++];
@@ -111,24 +153,17 @@ void X11ReleaseChannel::releaseHeld()
     if (count == 0)
         return;
     m_written = true;
+    // GetInputFocus after the releases: its reply comes once the server has carried them out. Until then
+    // this process must not end: its other connections would close with it, and a server that takes
+    // those first (the grabs ending) leaves the released keys down (seen under load on Xvfb).
+    char* end = reinterpret_cast<char*>(&requests[count]);
+    xReq sync {};
+    sync.reqType = X_GetInputFocus;
+    sync.length = sz_xReq / 4;
+    std::memcpy(end, &sync, sz_xReq);
     const char* data = reinterpret_cast<const char*>(requests);
-    size_t left = size_t(count) * sizeof(xXTestFakeInputReq);
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The connection is non-blocking: wait a little for room, then give up.
-            pollfd room { m_fd, POLLOUT, 0 };
-            if (::poll(&room, 1, 200) > 0)
-                continue;
-            return;
-        }
-        if (written <= 0)
-            return;
-        data += written;
-        left -= size_t(written);
-    }
+    if (writeWhole(m_fd, data, size_t(end - data) + sz_xReq))
+        awaitReply(m_fd, 500);
 }
 
 void X11ReleaseChannel::fakeKey(_XDisplay* display, int xKeycode, bool down)

@@ -8,7 +8,8 @@ struct _XDisplay;
 // A connection to the X server kept only for letting go in an emergency. It records which X
 // keycodes and buttons the XTest device holds (atomically, from the normal sending path),
 // and releaseHeld() writes the XTest releases of exactly those as raw requests with one
-// write(2): no Xlib call, no lock, no allocation, so a signal handler or a watchdog may call
+// write(2), then waits (half a second at the most) for the server's reply to a request sent
+// after them: no Xlib call, no lock, no allocation, so a signal handler or a watchdog may call
 // it while the normal connection is blocked or in an unknown state.
 class X11ReleaseChannel {
 public:
@@ -29,7 +30,8 @@ public:
     void fakeButton(_XDisplay* display, int xButton, bool down);
     bool holdsAnything() const;
 
-    // Async-signal-safe: releases every key and button noted as held and forgets them.
+    // Async-signal-safe: releases every key and button noted as held and forgets them; returns once
+    // the server has carried the releases out (or did not answer in time).
     void releaseHeld();
 
 private:
