@@ -19,9 +19,17 @@
     var pending = {};
     var callbacks = {};
 
+    // What the host sends this document while it handles a message of ours comes back with the call.
+    function postNow(message) {
+        bridge.post(token, message, function (held) {
+            for (var i = 0; held && i < held.length; ++i)
+                receive(held[i]);
+        });
+    }
+
     function post(message) {
         if (bridge)
-            bridge.post(token, message, receiveHeld);
+            postNow(message);
         else
             queue.push(message);
     }
@@ -151,12 +159,6 @@
         }
     }
 
-    // What the host sent this document while it handled a message of ours comes back with the call.
-    function receiveHeld(held) {
-        for (var i = 0; held && i < held.length; ++i)
-            receive(held[i]);
-    }
-
     channel = new QWebChannel(ownTransport, function (channel) {
         channelUp = true;
         channel.execId += idBase;
@@ -166,10 +168,10 @@
                 receive(message);
         });
         // Tells the host a new document is here: the documents before it are gone.
-        bridge.post(token, { op: "hello" }, receiveHeld);
+        postNow({ op: "hello" });
         var waiting = queue;
         queue = [];
         for (var i = 0; i < waiting.length; ++i)
-            bridge.post(token, waiting[i], receiveHeld);
+            postNow(waiting[i]);
     });
 })();
